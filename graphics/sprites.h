@@ -1,0 +1,32 @@
+#pragma once
+// Sprites: heap blocks of width and height words, width x height pixels row-major and 10 bytes
+// nothing reads. Pixel value 0 is transparent where a transparent draw is asked for.
+
+#include <cstdint>
+#include <span>
+
+#include "graphics/display.h"
+#include "platform/memory.h"
+
+struct Sprite {
+  RealPointer block{};  // null until allocated
+};
+
+// Allocates a block of w*h + 14 bytes, stores w and h in its first two words and returns the
+// record length w*h + 9. Returns 0 and leaves the sprite alone when the largest free heap block is
+// too small, or when the block would not fit in 65535 bytes.
+uint16_t AllocSprite(uint16_t width, uint16_t height, Sprite& sprite);
+void FreeSprite(Sprite& sprite);
+uint16_t SpriteWidth(const Sprite& sprite);
+uint16_t SpriteHeight(const Sprite& sprite);
+// The whole block, header first: the resource loader reads a record into it.
+std::span<uint8_t> SpriteBlock(const Sprite& sprite);
+
+// Clipped on all edges; PutSprite leaves the page alone under pixels of value 0.
+void PutSprite(int16_t x, int16_t y, const Sprite& sprite, Page page);
+void PutSpriteOpaque(int16_t x, int16_t y, const Sprite& sprite, Page page);
+// Stretched or shrunk to targetWidth columns and targetHeight - 1 rows with 8.8 fixed-point steps.
+void PutSpriteScaled(int16_t x, int16_t y, uint16_t targetWidth, uint16_t targetHeight,
+                     const Sprite& sprite, Page page);
+void PutSpriteScaledTransparent(int16_t x, int16_t y, uint16_t targetWidth, uint16_t targetHeight,
+                                const Sprite& sprite, Page page);

@@ -1,0 +1,28 @@
+#include "input/keyboard_helpers.h"
+
+#include <array>
+#include <optional>
+
+#include "platform/keyboard.h"
+
+void FlushKeys() {
+  while (KeyAvailable()) ReadKeyCode();
+}
+
+void WaitEnter() {
+  FlushKeys();
+  while (ReadKeyCode() != 13) {
+  }
+}
+
+uint8_t WaitKeyFrom(const ShortText& set) {
+  // Only the first 50 characters of the set take part; the rest of the table is empty.
+  std::array<std::optional<uint8_t>, 50> table{};
+  for (std::size_t i = 0; i < table.size() && i < set.Length(); ++i) table[i] = set[i];
+  for (;;) {
+    const uint8_t key = ReadKeyCode();
+    for (const auto& entry : table) {
+      if (entry && *entry == key) return key;
+    }
+  }
+}

@@ -1,0 +1,22 @@
+#include "platform/memory.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+std::array<uint8_t, kMemoryBytes> memory{};
+
+}  // namespace
+
+std::span<uint8_t> MemoryBytesAt(uint32_t physicalAddress, uint32_t sizeBytes) {
+  physicalAddress %= kMemoryBytes;
+  const uint32_t available = kMemoryBytes - physicalAddress;
+  return {memory.data() + physicalAddress, std::min(sizeBytes, available)};
+}
+
+std::span<uint8_t> MemoryBytes(RealPointer pointer, uint32_t sizeBytes) {
+  return MemoryBytesAt(PhysicalAddress(pointer), sizeBytes);
+}
+
+void ResetMemory() { memory.fill(0); }

@@ -1,0 +1,82 @@
+#include "platform/program.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/devices.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/memory.h"
+#include "platform/port_bus.h"
+#include "platform/random.h"
+
+namespace {
+
+struct ProgramState {
+  ProgramOptions options;
+  std::vector<ExitProcedure> exitProcedures;
+};
+
+ProgramState program;
+
+void RunExitProcedures() {
+  // An exit procedure that itself ends the program stops only its own work.
+  while (!program.exitProcedures.empty()) {
+    const ExitProcedure procedure = program.exitProcedures.back();
+    program.exitProcedures.pop_back();
+    try {
+      procedure();
+    } catch (const ProgramExit&) {
+    }
+  }
+}
+
+}  // namespace
+
+int RunProgram(Host& host, ProgramEntry entry, const ProgramOptions& options) {
+  program = ProgramState{options, {}};
+  ResetMemory();
+  ResetHeap();
+  DetachAllPorts();
+  StartMachine(host);
+  ResetKeyboard();
+  ResetFiles();
+  SeedRandom(0);
+  ResetDevices();
+
+  int exitCode = 0;
+  try {
+    entry();
+  } catch (const ProgramExit& exit) {
+    exitCode = exit.exitCode;
+  }
+  RunExitProcedures();
+  ResetFiles();
+  try {
+    ShutDownDevices();
+  } catch (const ProgramExit&) {
+  }
+  return exitCode;
+}
+
+void ExitProgram(uint8_t exitCode) { throw ProgramExit{exitCode}; }
+
+void AutomaticStop(uint16_t errorNumber, const char* place) {
+  char line[96];
+  std::snprintf(line, sizeof line, "Runtime error %03u at %s.", unsigned(errorNumber), place);
+  ConsoleWrite(ShortText(line));
+  ConsoleEndLine();
+  throw ProgramExit{errorNumber};
+}
+
+void AddExitProcedure(ExitProcedure procedure) {
+  for (ExitProcedure known : program.exitProcedures) {
+    if (known == procedure) return;
+  }
+  program.exitProcedures.push_back(procedure);
+}
+
+const ProgramOptions& CurrentProgramOptions() { return program.options; }

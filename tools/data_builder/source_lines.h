@@ -1,0 +1,30 @@
+#pragma once
+// Reading the text files of the art: one line at a time, with its number, and the small helpers
+// the palette, sprite and font readers share.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SourceLine {
+  int number = 0;    // counted from 1, as editors show it
+  std::string text;  // without the line end
+};
+
+struct SourceFile {
+  std::string path;
+  std::vector<SourceLine> lines;
+};
+
+// Reads the whole file; throws ArtError when it cannot be read.
+SourceFile ReadSourceFile(const std::string& path);
+
+// The text before a '#' comment, without leading and trailing blanks.
+std::string_view StripComment(std::string_view text);
+
+// The blank-separated words of a line.
+std::vector<std::string_view> SplitWords(std::string_view text);
+
+// A whole decimal number in [minimum, maximum]; throws ArtError naming the line otherwise.
+int ParseNumber(std::string_view word, int minimum, int maximum, const SourceFile& file, int line,
+                std::string_view what);

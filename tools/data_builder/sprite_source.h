@@ -1,0 +1,48 @@
+#pragma once
+// The eleven sprites of the game, each read from a character-map file of the art:
+//
+//   slot 0
+//   colour . 0   transparent
+//   colour k 64  body
+//   pixels
+//   ....kk....
+//   ...kkkk...
+//
+// Every line after "pixels" is one row of the picture, top row first, one character a pixel; all
+// rows have the same length. Above "pixels", text after '#' is a comment.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kSpriteSlotCount = 11;
+
+struct SpriteArt {
+  int slot = 0;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // row-major, width * height palette indices
+  std::string path;             // the file it came from, for messages
+};
+
+// What the game's screens need of the picture in each slot: its size limits and whether it may use
+// the transparent colour. Checked when a sprite file is read.
+struct SpriteSlotRule {
+  const char* role = "";
+  int minimumWidth = 1;
+  int maximumWidth = 1;
+  int minimumHeight = 1;
+  int maximumHeight = 1;
+  bool transparentAllowed = true;
+};
+
+const SpriteSlotRule& RuleForSlot(int slot);
+
+SpriteArt ReadSpriteFile(const std::string& path);
+
+// Reads every *.txt file of the folder; throws ArtError unless each slot 0 to 10 comes exactly once.
+std::vector<SpriteArt> ReadSpriteFolder(const std::string& folder);
+
+// The last target height of the title's zoom of a logo: the zoom grows the height by height/width
+// per column from 2, rounding halves away from zero.
+int FinalZoomHeight(int width, int height);
