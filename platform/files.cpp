@@ -90,6 +90,14 @@ fs::path ResolveName(const ShortText& name) {
   return found;
 }
 
+// A missing file whose folder is missing too is "path not found".
+uint16_t MissingError(const fs::path& path, int error) {
+  if (error != ENOENT) return ErrorFromErrno(error);
+  std::error_code ignored;
+  const fs::path folder = path.parent_path();
+  return folder.empty() || fs::is_directory(folder, ignored) ? 2 : 3;
+}
+
 // DOS's read-only attribute is a file without write permission, whoever runs the program.
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
 
@@ -191,7 +199,7 @@ void FileOpen(FileHandle& file, uint16_t recordSize) {
   if (slot < 0) return Fail(4, "FileOpen");
   const fs::path path = ResolveName(file.name);
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return Fail(ErrorFromErrno(errno), "FileOpen");
+  if (::stat(path.c_str(), &info) != 0) return Fail(MissingError(path, errno), "FileOpen");
   if (!S_ISREG(info.st_mode) || IsReadOnly(info)) return Fail(5, "FileOpen");
   const int descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (descriptor < 0) return Fail(ErrorFromErrno(errno), "FileOpen");
@@ -211,7 +219,7 @@ void FileCreate(FileHandle& file, uint16_t recordSize) {
   const fs::path folder = path.parent_path();
   std::string pattern = (folder / ("." + path.filename().string() + ".new-XXXXXX")).string();
   const int descriptor = ::mkstemp(pattern.data());
-  if (descriptor < 0) return Fail(ErrorFromErrno(errno), "FileCreate");
+  if (descriptor < 0) return Fail(MissingError(path, errno), "FileCreate");
   ::fchmod(descriptor, 0644);
   files.open[slot] = OpenFile{descriptor, true, path, pattern};
   file.openSlot = slot;

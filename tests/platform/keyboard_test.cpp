@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/keyboard_helpers.h"
+#include "platform/keyboard.h"
+#include "platform/timeline.h"
+#include "tests/support/program_fixture.h"
+
+namespace {
+
+constexpr uint8_t kDel = 83;
+
+TEST(Keyboard, AnExtendedKeyIsReadAsZeroThenItsScanCode) {
+  VirtualHost host;
+  RunAsProgram(host, [] {
+    EXPECT_FALSE(KeyAvailable());
+    PushKeystroke(0, 72);  // Up
+    PushKeystroke('a', 30);
+    EXPECT_TRUE(KeyAvailable());
+    EXPECT_EQ(ReadKeyCode(), 0);
+    EXPECT_TRUE(KeyAvailable()) << "the held-back scan code counts as a waiting key";
+    EXPECT_EQ(ReadKeyCode(), 72);
+    EXPECT_EQ(ReadKeyCode(), 'a');
+    EXPECT_FALSE(KeyAvailable());
+    PushKeystroke(0xE0, 75);  // the enhanced keyboard's own Left arrow
+    EXPECT_EQ(ReadKeyCode(), 0);
+    EXPECT_EQ(ReadKeyCode(), 75);
+  });
+}
+
+TEST(Keyboard, AFullBufferDropsNewKeys) {
+  VirtualHost host;
+  RunAsProgram(host, [] {
+    for (int i = 0; i < kKeyboardBufferKeystrokes; ++i) EXPECT_TRUE(PushKeystroke(uint8_t('a' + i), 0));
+    EXPECT_FALSE(PushKeystroke('z', 0));
+    std::string read;
+    while (KeyAvailable()) read += char(ReadKeyCode());
+    EXPECT_EQ(read, "abcdefghijklmno");
+  });
+}
+
+TEST(Keyboard, ReadWaitsInVirtualTimeForAScriptedKey) {
+  VirtualHost host;
+  host.ScheduleKeyAtRetrace(70, 13, 28);
+  RunAsProgram(host, [&] {
+    EXPECT_EQ(ReadKeyCode(), 13);
+    EXPECT_EQ(host.NowNs(), RetraceStartNs(70));
+  });
+}
+
+TEST(Keyboard, TheBreakKeyEndsTheProgramAtTheNextRead) {
+  VirtualHost host;
+  host.ScheduleKey(1000, 'x', 45);
+  host.ScheduleBreak(2000);
+  bool afterRead = false;
+  const int exitCode = RunAsProgram(host, [&] {
+    EXPECT_EQ(ReadKeyCode(), 'x');
+    ReadKeyCode();
+    afterRead = true;
+  });
+  EXPECT_EQ(exitCode, 255);
+  EXPECT_FALSE(afterRead);
+  EXPECT_EQ(host.ConsoleText(), "^C\r\n");
+}
+
+TEST(Keyboard, ClosingTheWindowEndsTheProgramAtOnce) {
+  VirtualHost host;
+  host.ScheduleClose(5'000'000);
+  const int exitCode = RunAsProgram(host, [] {
+    for (;;) KeyAvailable(), WaitEnter();
+  });
+  EXPECT_EQ(exitCode, 255);
+  EXPECT_EQ(host.ConsoleText(), "^C\r\n");
+}
+
+TEST(Keyboard, AWaitThatNoScriptedKeyCanEndStopsTheRun) {
+  VirtualHost host;
+  EXPECT_EQ(RunAsProgram(host, [] { ReadKeyCode(); }), 255);
+}
+
+// The helpers of the screens.
+
+TEST(KeyboardHelpers, FlushDropsBothCodesOfAnExtendedKeyAndWaitEnterWantsAFreshEnter) {
+  VirtualHost host;
+  host.ScheduleKeyAtRetrace(10, 13, 28);
+  RunAsProgram(host, [&] {
+    PushKeystroke(0, kDel);
+    FlushKeys();
+    EXPECT_FALSE(KeyAvailable());
+
+    PushKeystroke(13, 28);  // typed before the wait: dropped
+    WaitEnter();
+    EXPECT_EQ(host.NowNs(), RetraceStartNs(10));
+  });
+}
+
+TEST(KeyboardHelpers, WaitKeyFromReturnsTheKeyAsTypedAndSwallowsOthers) {
+  const struct {
+    std::vector<std::pair<uint8_t, uint8_t>> keys;
+    uint8_t answer;
+  } cases[] = {
+      {{{'x', 45}, {'n', 49}}, 'n'},
+      {{{'N', 49}}, 'N'},
+      {{{'s', 31}}, 's'},
+      {{{0, kDel}}, 'S'},   // Del's scan code is the code of "S"
+      {{{0, 115}}, 's'},    // Ctrl+Left
+      {{{0, 110}}, 'n'},    // Alt+F7
+      {{{0, 72}, {'S', 31}}, 'S'},
+  };
+  for (const auto& c : cases) {
+    VirtualHost host;
+    uint8_t answer = 0;
+    RunAsProgram(host, [&] {
+      for (const auto& [character, scan] : c.keys) PushKeystroke(character, scan);
+      answer = WaitKeyFrom("sSnN");
+      EXPECT_FALSE(KeyAvailable()) << "the keys before the answer are consumed";
+    });
+    EXPECT_EQ(answer, c.answer);
+  }
+}
+
+TEST(KeyboardHelpers, OnlyTheFirstFiftyCharactersOfTheSetCanMatch) {
+  std::string set(50, '.');
+  set += "Z";
+  VirtualHost host;
+  uint8_t answer = 0;
+  RunAsProgram(host, [&] {
+    PushKeystroke('Z', 44);
+    PushKeystroke('.', 52);
+    answer = WaitKeyFrom(ShortText(set));
+  });
+  EXPECT_EQ(answer, '.');
+}
+
+}  // namespace
