@@ -43,6 +43,14 @@ std::vector<std::string_view> SplitWords(std::string_view text) {
   return words;
 }
 
+std::vector<std::string_view> LegendOrKeywordWords(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos || text[first] == '#') return {};
+  std::vector<std::string_view> words = SplitWords(text);
+  if (words[0] == "colour" || words[0] == "glyph") return words;
+  return SplitWords(StripComment(text));
+}
+
 int ParseNumber(std::string_view word, int minimum, int maximum, const SourceFile& file, int line,
                 std::string_view what) {
   int value = 0;

@@ -100,7 +100,7 @@ SpriteArt ReadSpriteFile(const std::string& path) {
   std::size_t index = 0;
   for (; index < file.lines.size(); ++index) {
     const SourceLine& sourceLine = file.lines[index];
-    const std::vector<std::string_view> words = SplitWords(StripComment(sourceLine.text));
+    const std::vector<std::string_view> words = LegendOrKeywordWords(sourceLine.text);
     if (words.empty()) continue;
     if (words[0] == "pixels" && words.size() == 1) break;
     if (words[0] == "slot" && words.size() == 2) {
