@@ -12,7 +12,7 @@ uint16_t ReadSpriteRecord(FileHandle& file, Sprite& sprite) {
 
   const uint16_t recordBytes = AllocSprite(width, height, sprite);
   if (recordBytes == 0) return 0;
-  FileSeek(file, FilePosition(file) - kSpriteRecordHeaderBytes);
+  FileSeek(file, FilePosition(file) - ResourceFile::kSpriteRecordHeaderBytes);
   FileReadBlock(file, SpriteBlock(sprite), recordBytes);
   return recordBytes;
 }

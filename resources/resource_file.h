@@ -18,46 +18,55 @@
 #include "graphics/sprites.h"
 #include "platform/files.h"
 
-inline constexpr const char* kResourceFileName = "SPINDRP.DAT";
+// Named in their own namespace, ResourceFile::kPalettePosition and so on.
+namespace ResourceFile {
 
-inline constexpr int32_t kPalettePosition = 41;
-inline constexpr uint16_t kPaletteBytes = 768;
-inline constexpr int32_t kFirstSpriteRecordPosition = 809;
+constexpr const char* kName = "SPINDRP.DAT";
+
+constexpr int32_t kPalettePosition = 41;
+constexpr uint16_t kPaletteBytes = 768;
+constexpr int32_t kFirstSpriteRecordPosition = 809;
 
 // A sprite record: width word, height word, width x height pixels, 5 filler bytes.
-inline constexpr uint16_t kSpriteRecordHeaderBytes = 4;
-inline constexpr uint16_t kSpriteRecordFillerBytes = 5;
+constexpr uint16_t kSpriteRecordHeaderBytes = 4;
+constexpr uint16_t kSpriteRecordFillerBytes = 5;
 
 // A font record: a 36-byte header, a 6-byte size tag, then the glyph block. The first one is a
 // 5x5 font, which fixes where the second one starts.
-inline constexpr int32_t kFontRecordHeadBytes = 42;
-inline constexpr int32_t kFirstFontRecordBytes = 2367;
+constexpr int32_t kFontRecordHeadBytes = 42;
+constexpr int32_t kFirstFontRecordBytes = 2367;
 
 // The sample area, the file's last 29500 bytes: raw 8-bit unsigned mono sounds back to back,
 // each found at its distance from the end of the file.
-inline constexpr int32_t kSampleAreaBytes = 29500;
-inline constexpr int32_t kIntroSample1FromEnd = 29500;
-inline constexpr uint16_t kIntroSample1Bytes = 10000;
-inline constexpr int32_t kIntroSample2FromEnd = 19500;
-inline constexpr uint16_t kIntroSample2Bytes = 8810;
-inline constexpr int32_t kGameOverSampleFromEnd = 10690;
-inline constexpr uint16_t kGameOverSampleBytes = 7942;
-inline constexpr int32_t kShotSampleFromEnd = 2748;
-inline constexpr uint16_t kShotSampleBytes = 2748;
+constexpr int32_t kSampleAreaBytes = 29500;
+constexpr int32_t kIntroSample1FromEnd = 29500;
+constexpr uint16_t kIntroSample1Bytes = 10000;
+constexpr int32_t kIntroSample2FromEnd = 19500;
+constexpr uint16_t kIntroSample2Bytes = 8810;
+constexpr int32_t kGameOverSampleFromEnd = 10690;
+constexpr uint16_t kGameOverSampleBytes = 7942;
+constexpr int32_t kShotSampleFromEnd = 2748;
+constexpr uint16_t kShotSampleBytes = 2748;
 
-// The sprite table's slots and their roles.
-inline constexpr int kSpiderSprite1 = 0;
-inline constexpr int kSpiderSprite2 = 1;
-inline constexpr int kCannonRestSprite = 2;   // the cannon at rest, fire frame 1
-inline constexpr int kCannonFireSprite2 = 3;
-inline constexpr int kCannonFireSprite3 = 4;
-inline constexpr int kCannonFireSprite4 = 5;
-inline constexpr int kShotSprite1 = 6;
-inline constexpr int kShotSprite2 = 7;
-inline constexpr int kFirstLogoSprite = 8;
-inline constexpr int kSecondLogoSprite = 9;
-inline constexpr int kPlayBackdropSprite = 10;  // drawn at (0, 0)
-inline constexpr int kSpriteSlotCount = 11;
+}  // namespace ResourceFile
+
+// The sprite table's slots and their roles: SpriteSlot::kSpider1 and so on.
+namespace SpriteSlot {
+
+constexpr int kSpider1 = 0;
+constexpr int kSpider2 = 1;
+constexpr int kCannonRest = 2;  // the cannon at rest, fire frame 1
+constexpr int kCannonFire2 = 3;
+constexpr int kCannonFire3 = 4;
+constexpr int kCannonFire4 = 5;
+constexpr int kShot1 = 6;
+constexpr int kShot2 = 7;
+constexpr int kFirstLogo = 8;
+constexpr int kSecondLogo = 9;
+constexpr int kPlayBackdrop = 10;  // drawn at (0, 0)
+constexpr int kCount = 11;
+
+}  // namespace SpriteSlot
 
 // Reads the sprite record at the file's position into a new block for the sprite: the width and
 // height words, AllocSprite, four bytes back, then the whole record into the start of the block,
