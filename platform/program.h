@@ -11,6 +11,10 @@ class Host;
 struct ProgramOptions {
   // The folder that stands for the DOS current directory: the game's files are looked up here.
   std::filesystem::path runFolder = ".";
+  // The video firmware's display combination code: from the host when negative (08h with a
+  // window, 00h without), else this code. An old firmware without the service leaves BX alone.
+  int displayCombinationCode = -1;
+  bool hasDisplayCombinationService = true;
 };
 
 using ProgramEntry = void (*)();
