@@ -1,0 +1,226 @@
+#include "game/high_scores.h"
+
+#include "game/clock.h"
+#include "graphics/display.h"
+#include "graphics/lines.h"
+#include "graphics/palette.h"
+#include "input/keyboard_helpers.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "text/draw_text.h"
+
+namespace {
+
+constexpr const char* kRecordFileName = "SPINDR.REC";
+constexpr std::size_t kNameFieldBytes = 1 + kNameLength;
+constexpr std::size_t kHoursOffset = 110;
+constexpr std::size_t kMinutesOffset = 120;
+constexpr std::size_t kSecondsOffset = 130;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kBackspace = 8;
+
+struct HighScoreState {
+  HighScoreTable table;
+};
+
+HighScoreState highScores;
+
+// Every save makes the file anew with the 140 bytes. The file is written beside the old one and
+// renamed over it when closed, so a save cut short leaves the old table whole. A failed save is
+// not reported: the next load finds the old file, or none.
+void SaveTable() {
+  FileHandle file;
+  FileBind(file, kRecordFileName);
+  FileCreate(file, kRecordBytes);
+  const RecordBytes record = TableToRecord(highScores.table);
+  FileWriteRecord(file, record);
+  FileClose(file);
+  TakeIoError();
+}
+
+// A record file that cannot be opened, read or closed ends the program with its error number.
+void LoadTable() {
+  if (FindInCurrentDirectory(kRecordFileName).Empty()) {
+    highScores.table = DefaultHighScoreTable();
+    SaveTable();
+    return;
+  }
+  FileHandle file;
+  FileBind(file, kRecordFileName);
+  FileOpen(file, kRecordBytes);
+  IoCheck();
+  RecordBytes record{};
+  FileReadRecord(file, record);
+  IoCheck();
+  FileClose(file);
+  IoCheck();
+  highScores.table = TableFromRecord(record);
+}
+
+void DrawBackdrop() {
+  Page backdrop = BackdropPage();
+  DrawText(55, 1, "Tabela de Recordes", 2, backdrop, -9, 0, 12);
+  // Bands of colours 23 down to 16, 25 rows each; column 0 stays black.
+  for (int16_t y = 22; y <= 199; ++y) DrawLine(1, y, 319, y, uint8_t(23 - y / 25), backdrop);
+}
+
+ShortText TimeText(uint8_t hours, uint8_t minutes, uint8_t seconds) {
+  return TwoDigitText(hours) + ":" + TwoDigitText(minutes) + "." + TwoDigitText(seconds);
+}
+
+void DrawRows() {
+  for (int place = 1; place <= kHighScorePlaces; ++place) {
+    const HighScoreEntry& entry = highScores.table.entries[std::size_t(place - 1)];
+    const ShortText row = TwoDigitText(uint16_t(place)) + ": " + entry.name + " - " +
+                          TimeText(entry.hours, entry.minutes, entry.seconds);
+    DrawText(80, int16_t(10 * place + 25), row, 1, VisiblePage(), 1, 0, 0);
+    WaitRetrace();
+    WaitMs(100);
+  }
+}
+
+BasicShortText<kNameLength> TakeName() {
+  NameEntry entry;
+  FlushKeys();
+  for (;;) {
+    CopyPage(BackdropPage(), WorkPage());
+    DrawText(185, 170, entry.name, 1, WorkPage(), 1, 0, 0);
+    CopyPage(WorkPage(), VisiblePage());
+    WaitRetrace();
+    const uint8_t code = ReadKeyCode();
+    if (code == kEnter) break;
+    if (code == 0) {
+      ReadKeyCode();  // the scan code of an extended key: the name does not change
+      continue;
+    }
+    ApplyNameKey(entry, code);
+  }
+  while (entry.name.Length() < kNameLength) entry.name.Append(' ');
+  return entry.name;
+}
+
+}  // namespace
+
+HighScoreTable DefaultHighScoreTable() {
+  HighScoreTable table;
+  for (int place = 1; place <= kHighScorePlaces; ++place) {
+    HighScoreEntry& entry = table.entries[std::size_t(place - 1)];
+    entry.name = "ANONIMO   ";
+    entry.seconds = uint8_t(61 - 6 * place);
+  }
+  return table;
+}
+
+RecordBytes TableToRecord(const HighScoreTable& table) {
+  RecordBytes record{};
+  for (std::size_t i = 0; i < std::size_t(kHighScorePlaces); ++i) {
+    const HighScoreEntry& entry = table.entries[i];
+    const std::size_t field = kNameFieldBytes * i;
+    record[field] = uint8_t(entry.name.Length());
+    for (std::size_t c = 0; c < entry.name.Length(); ++c) record[field + 1 + c] = entry.name[c];
+    record[kHoursOffset + i] = entry.hours;
+    record[kMinutesOffset + i] = entry.minutes;
+    record[kSecondsOffset + i] = entry.seconds;
+  }
+  return record;
+}
+
+HighScoreTable TableFromRecord(std::span<const uint8_t, kRecordBytes> record) {
+  HighScoreTable table;
+  for (std::size_t i = 0; i < std::size_t(kHighScorePlaces); ++i) {
+    HighScoreEntry& entry = table.entries[i];
+    const std::size_t field = kNameFieldBytes * i;
+    // A length byte above 10 in a file from disk is taken as 10: the name never reaches into the
+    // next one.
+    std::size_t length = record[field];
+    if (length > std::size_t(kNameLength)) length = kNameLength;
+    entry.name = BasicShortText<kNameLength>::FromBytes(record.subspan(field + 1, length));
+    entry.hours = record[kHoursOffset + i];
+    entry.minutes = record[kMinutesOffset + i];
+    entry.seconds = record[kSecondsOffset + i];
+  }
+  return table;
+}
+
+int32_t RankingKey(uint8_t hours, uint8_t minutes, uint8_t seconds) {
+  return int32_t(hours) * 3600 + int32_t(minutes) * 60 + int32_t(seconds);
+}
+
+int FindPlace(const HighScoreTable& table, uint8_t hours, uint8_t minutes, uint8_t seconds) {
+  const int32_t key = RankingKey(hours, minutes, seconds);
+  // Only a shorter time gives way: a time equal to an entry's ranks below it, so the one who
+  // reached it first keeps the place. The game has always ranked so.
+  int found = 0;
+  for (int place = kHighScorePlaces; place >= 1; --place) {
+    const HighScoreEntry& entry = table.entries[std::size_t(place - 1)];
+    if (RankingKey(entry.hours, entry.minutes, entry.seconds) < key) found = place;
+  }
+  return found;
+}
+
+void InsertEntry(HighScoreTable& table, int place, const HighScoreEntry& entry) {
+  for (int from = kHighScorePlaces - 1; from >= place; --from) {
+    table.entries[std::size_t(from)] = table.entries[std::size_t(from - 1)];
+  }
+  table.entries[std::size_t(place - 1)] = entry;
+}
+
+void ApplyNameKey(NameEntry& entry, uint8_t code) {
+  // The count of an eleventh letter, which was dropped, comes back to 10 before the next key.
+  if (entry.editCount > kNameLength) entry.editCount = kNameLength;
+  if (code == kBackspace) {
+    // Backspace removes the character at the edit count, counted from 1. With nothing typed it
+    // does nothing; stored as a character it would put an invisible code into the name.
+    if (entry.editCount >= 1) {
+      entry.name.Erase(std::size_t(entry.editCount - 1));
+      --entry.editCount;
+    }
+    return;
+  }
+  // Any other code is taken, codes without a picture in the font too; an eleventh character is
+  // dropped, though it still counts until the count is brought back to 10.
+  entry.name.Append(code);
+  ++entry.editCount;
+}
+
+const HighScoreTable& CurrentHighScoreTable() { return highScores.table; }
+
+void ResetHighScores() { highScores = HighScoreState{}; }
+
+void HighScoreScreen() {
+  GameClock& clock = Clock();
+  clock.frozen = true;
+  bool entryTaken = false;
+  for (;;) {
+    ClearPage(WorkPage(), 0);
+    ClearPage(BackdropPage(), 0);
+    ClearPage(VisiblePage(), 0);
+    LoadTable();
+    FadeOut(63, 0, 0);
+    DrawBackdrop();
+    CopyPage(BackdropPage(), VisiblePage());
+    FadeIn(63, 3, 0);
+    DrawRows();
+
+    const int place = FindPlace(highScores.table, clock.hours, clock.minutes, clock.seconds);
+    if (entryTaken || place == 0) break;
+
+    DrawText(80, 150, "VOC^E FICOU NA " + TwoDigitText(uint16_t(place)) + " POSIC,{AO!!! ", 1,
+             VisiblePage(), 1, 0, 0);
+    DrawText(115, 160, TimeText(clock.hours, clock.minutes, clock.seconds), 1, VisiblePage(), 1, 0,
+             0);
+    DrawText(45, 170, "ENTRE COM O SEU NOME : ", 1, VisiblePage(), 1, 0, 0);
+    CopyPage(VisiblePage(), BackdropPage());
+
+    HighScoreEntry entry;
+    entry.name = TakeName();
+    entry.hours = clock.hours;
+    entry.minutes = clock.minutes;
+    entry.seconds = clock.seconds;
+    InsertEntry(highScores.table, place, entry);
+    SaveTable();
+    entryTaken = true;
+  }
+  FlushKeys();
+  WaitEnter();
+}

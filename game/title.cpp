@@ -1,0 +1,135 @@
+#include "game/title.h"
+
+#include <cmath>
+
+#include "game/build_texts.h"
+#include "game/game_assets.h"
+#include "graphics/display.h"
+#include "graphics/palette.h"
+#include "graphics/sprites.h"
+#include "input/keyboard_helpers.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/random.h"
+#include "sound/sound_card.h"
+#include "text/draw_text.h"
+
+namespace {
+
+constexpr uint8_t kEnter = 13;
+
+void FirstLogoZoom() {
+  const Sprite& logo = SpriteAt(SpriteSlot::kFirstLogo);
+  const uint16_t width = SpriteWidth(logo);
+  ZoomHeight height(width, SpriteHeight(logo));
+  // Straight onto the screen: each frame covers the smaller one before it.
+  for (uint32_t k = 2; k <= width; ++k) {
+    PutSpriteScaled(35, 15, uint16_t(k), height.Current(), logo, VisiblePage());
+    WaitRetrace();
+    height.Step();
+  }
+}
+
+void SecondLogoZoom() {
+  const Sprite& logo = SpriteAt(SpriteSlot::kSecondLogo);
+  const uint16_t width = SpriteWidth(logo);
+  ZoomHeight height(width, SpriteHeight(logo));
+  // Over the first logo, its top moving down a row every third frame.
+  for (uint32_t k = 2; k <= width; ++k) {
+    CopyPage(BackdropPage(), WorkPage());
+    PutSpriteScaledTransparent(65, int16_t(35 + k / 3), uint16_t(k), height.Current(), logo,
+                               WorkPage());
+    WaitRetrace();
+    CopyPage(WorkPage(), VisiblePage());
+    height.Step();
+  }
+}
+
+void CreditLine() {
+  const ShortText credit = CreditText();
+  for (int16_t y = 1; y <= 180; ++y) {
+    CopyPage(BackdropPage(), WorkPage());
+    DrawText(5, y, credit, 1, WorkPage(), 1, 0, 0);
+    WaitRetrace();
+    CopyPage(WorkPage(), VisiblePage());
+  }
+}
+
+void GlidePromptUntilEnter() {
+  Prompt prompt;
+  uint8_t key = 0;
+  FlushKeys();  // keys pressed during the logos and the credit line do not count
+  while (key != kEnter) {
+    if (KeyAvailable()) {
+      key = ReadKeyCode();
+      if (key == 0) key = ReadKeyCode();
+    }
+    prompt.Step();
+    CopyPage(BackdropPage(), WorkPage());
+    DrawText(int16_t(prompt.x), 104, "PRESS.<ENTER>", 1, WorkPage(), 1, 0, prompt.ColourOffset());
+    CopyPage(WorkPage(), VisiblePage());
+    WaitRetrace();
+  }
+}
+
+}  // namespace
+
+int32_t RoundHalfAwayFromZero(double value) { return int32_t(std::round(value)); }
+
+void RainFrame(int16_t frame) {
+  for (int16_t column = 1; column <= 18; ++column) {
+    const int picture = RandomBelow(2);
+    PutSpriteOpaque(int16_t(18 * (column - 1)), int16_t(frame - 3 * column),
+                    SpriteAt(SpriteSlot::kSpider1 + picture), VisiblePage());
+  }
+}
+
+void TitleSequence() {
+  ClearPage(BackdropPage(), 0);
+  ClearPage(WorkPage(), 0);
+
+  // The intro sounds lie at the front of the sample area at the end of the file. Every file step
+  // here ends the program at once when it fails.
+  const GameAssets& assets = Assets();
+  const auto buffer = MemoryBytes(assets.introSampleBuffer, kIntroSampleBufferBytes);
+  FileHandle file;
+  FileBind(file, ResourceFile::kName);
+  FileOpen(file, 1);
+  IoCheck();
+  const int32_t fileBytes = FileLength(file);
+  IoCheck();
+  FileSeek(file, fileBytes - ResourceFile::kIntroSample1FromEnd);
+  IoCheck();
+  FileReadBlock(file, buffer, ResourceFile::kIntroSample1Bytes);
+  IoCheck();
+  PlaySample(assets.introSampleBuffer, ResourceFile::kIntroSample1Bytes, kIntroSampleRateHz);
+
+  FirstLogoZoom();
+  CopyPage(VisiblePage(), BackdropPage());
+
+  // The second sound goes into the same buffer: the first zoom has outlasted the first sound.
+  FileReadBlock(file, buffer, ResourceFile::kIntroSample2Bytes);
+  IoCheck();
+  FileClose(file);
+  IoCheck();
+  PlaySample(assets.introSampleBuffer, ResourceFile::kIntroSample2Bytes, kIntroSampleRateHz);
+
+  SecondLogoZoom();
+  CopyPage(VisiblePage(), BackdropPage());
+  CreditLine();
+  CopyPage(VisiblePage(), BackdropPage());
+  GlidePromptUntilEnter();
+  CopyPage(WorkPage(), VisiblePage());
+
+  for (int16_t frame = 1; frame <= 255; ++frame) {
+    RainFrame(frame);
+    WaitRetrace();
+  }
+
+  FadeOut(63, 2, 0);
+  ClearPage(VisiblePage(), 0);
+  ClearPage(WorkPage(), 0);
+  ClearPage(BackdropPage(), 0);
+  FadeIn(63, 0, 0);
+}
