@@ -90,7 +90,7 @@ constexpr Voice kOrganVoice{{1.0, 0.15, 0.45, 0.05, 0.2}, 5.5, 0.12, 0.01, 0.05,
 constexpr Voice kBassVoice{{1.0, 0.5, 0.3}, 0.0, 0.0, 0.02, 0.08, 0.8};
 
 // First title jingle: a creeping minor line that climbs and slips back to its start, over a
-// low A. Nine beats fill the 10000 bytes at 6000 Hz.
+// quiet low A that must not cover the tune. Nine beats fill the 10000 bytes at 6000 Hz.
 std::vector<uint8_t> IntroJingleOne(int lengthBytes, int rateHz) {
   std::vector<double> mix(static_cast<std::size_t>(lengthBytes), 0.0);
   const double beatSeconds = static_cast<double>(lengthBytes) / rateHz / 9.0;
@@ -98,7 +98,7 @@ std::vector<uint8_t> IntroJingleOne(int lengthBytes, int rateHz) {
             {{0, 1, 64}, {1, 1, 69}, {2, 1, 72}, {3, 1, 71}, {4, 1, 69}, {5, 1, 64},
              {6, 1, 65}, {7, 1, 63}, {8, 1, 64}});
   AddMelody(mix, rateHz, beatSeconds, kBassVoice,
-            {{0, 3, 45, 0.6}, {3, 3, 45, 0.55}, {6, 3, 40, 0.6}});
+            {{0, 3, 45, 0.35}, {3, 3, 45, 0.3}, {6, 3, 40, 0.35}});
   return ToBytes(std::move(mix), rateHz, 0.8);
 }
 
@@ -110,7 +110,7 @@ std::vector<uint8_t> IntroJingleTwo(int lengthBytes, int rateHz) {
   AddMelody(mix, rateHz, beatSeconds, kOrganVoice,
             {{0, 1, 72}, {1, 1, 71}, {2, 1, 68}, {3, 1, 64}, {4, 4, 69, 1.1}});
   AddMelody(mix, rateHz, beatSeconds, kBassVoice,
-            {{0, 2, 45, 0.55}, {2, 2, 40, 0.6}, {4, 4, 45, 0.7}, {4, 4, 52, 0.35}});
+            {{0, 2, 45, 0.3}, {2, 2, 40, 0.35}, {4, 4, 45, 0.4}, {4, 4, 52, 0.2}});
   return ToBytes(std::move(mix), rateHz, 0.8);
 }
 
