@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/code_page_850.h"
 #include "platform/host/host.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
 #include "platform/port_bus.h"
+#include "platform/program.h"
 #include "platform/timeline.h"
 
 // Ports of the adapter that the game uses:
@@ -34,6 +36,7 @@ struct VgaState {
   // -1 before the first read.
   int64_t lastStatusPhase = -1;
   bool presenting = false;
+  bool windowOpen = false;
 };
 
 VgaState vga;
@@ -114,7 +117,112 @@ void PresentAtRetrace(uint64_t retrace) {
   MachineHost().PresentFrame(frame);
 }
 
+// Components are 6-bit: 63 is full intensity, 42 two thirds, 21 one third.
+constexpr std::array<std::array<uint8_t, 3>, 16> kEgaColours = {{
+    {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42},
+    {42, 0, 0}, {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+}};
+
+// One of 24 hues around the colour wheel at full saturation, each component 0 to 63.
+std::array<int, 3> Hue(int hue) {
+  const int sector = hue / 4;                // red-yellow, yellow-green, ... six sectors
+  const int rise = (hue % 4) * 63 / 4;       // 0, 15, 31, 47 through the sector
+  const int fall = 63 - rise;
+  switch (sector) {
+    case 0: return {63, rise, 0};
+    case 1: return {fall, 63, 0};
+    case 2: return {0, 63, rise};
+    case 3: return {0, fall, 63};
+    case 4: return {rise, 0, 63};
+    default: return {63, 0, fall};
+  }
+}
+
+std::array<uint8_t, kDacEntries * 3> MakeDefaultPalette() {
+  std::array<uint8_t, kDacEntries * 3> palette{};
+  std::size_t at = 0;
+  auto put = [&](int red, int green, int blue) {
+    palette[at++] = uint8_t(red);
+    palette[at++] = uint8_t(green);
+    palette[at++] = uint8_t(blue);
+  };
+  for (const auto& colour : kEgaColours) put(colour[0], colour[1], colour[2]);
+  for (int grey = 0; grey < 16; ++grey) put(grey * 63 / 15, grey * 63 / 15, grey * 63 / 15);
+  // Entries 32 to 247: nine rings of 24 hues, bright to dark, each ring saturated to pale.
+  constexpr int kBrightness[] = {63, 44, 26};
+  constexpr int kWhiteMix[] = {0, 24, 44};  // parts of 63 mixed towards grey
+  for (int brightness : kBrightness) {
+    for (int whiteMix : kWhiteMix) {
+      for (int hue = 0; hue < 24; ++hue) {
+        const auto pure = Hue(hue);
+        int rgb[3];
+        for (int c = 0; c < 3; ++c) {
+          const int mixed = pure[c] + (63 - pure[c]) * whiteMix / 63;
+          rgb[c] = mixed * brightness / 63;
+        }
+        put(rgb[0], rgb[1], rgb[2]);
+      }
+    }
+  }
+  // Entries 248 to 255 stay black.
+  return palette;
+}
+
+const std::array<uint8_t, kDacEntries * 3> kDefaultPalette = MakeDefaultPalette();
+
+void SetGraphicsMode13() {
+  if (!vga.windowOpen && MachineHost().CanOpenDisplay()) {
+    MachineHost().OpenDisplay();
+    vga.windowOpen = true;
+  }
+  auto display = MemoryBytes(kDisplayMemory, kDisplayMemoryBytes);
+  std::fill(display.begin(), display.end(), uint8_t(0));
+  LoadVgaDac(kDefaultPalette);
+  VgaStartPresenting();
+}
+
+void SetTextMode3() {
+  VgaStopPresenting();
+  LoadVgaDac(kDefaultPalette);
+  if (vga.windowOpen) MachineHost().CloseDisplay();
+  vga.windowOpen = false;
+}
+
 }  // namespace
+
+void VideoFirmware(Registers& registers) {
+  switch (registers.ax) {
+    case 0x1A00: {
+      const ProgramOptions& options = CurrentProgramOptions();
+      if (!options.hasDisplayCombinationService) return;
+      registers.ax = 0x001A;
+      if (options.displayCombinationCode >= 0) {
+        registers.bx = uint16_t(options.displayCombinationCode & 0xFF);
+      } else {
+        registers.bx = MachineHost().CanOpenDisplay() ? 0x0008 : 0x0000;
+      }
+      return;
+    }
+    case 0x0013:
+      SetGraphicsMode13();
+      return;
+    case 0x0003:
+      SetTextMode3();
+      return;
+    default:
+      return;
+  }
+}
+
+const std::array<uint8_t, kDacEntries * 3>& DefaultPalette() { return kDefaultPalette; }
+
+void DosPrintString(std::span<const uint8_t> text) {
+  std::size_t length = 0;
+  while (length < text.size() && text[length] != '$') ++length;
+  MachineHost().WriteConsole(Cp850ToUtf8(text.first(length)));
+}
 
 std::span<const uint8_t, kDacEntries * 3> VgaDac() { return vga.dac; }
 
@@ -136,6 +244,8 @@ void VgaStopPresenting() {
 }
 
 bool VgaIsPresenting() { return vga.presenting; }
+
+void ShutDownVga() { SetTextMode3(); }
 
 void ResetVga() {
   vga = VgaState{};

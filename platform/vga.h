@@ -23,4 +23,36 @@ void VgaStartPresenting();
 void VgaStopPresenting();
 bool VgaIsPresenting();
 
+// The registers a firmware or operating-system call takes and gives back.
+struct Registers {
+  uint16_t ax = 0;
+  uint16_t bx = 0;
+  uint16_t cx = 0;
+  uint16_t dx = 0;
+};
+
+// The video firmware, interrupt 10h, as far as the game calls it:
+//
+//   AX = 1A00h  read the display combination code: AL = 1Ah, BL = the active display: 08h (VGA
+//               with a colour analog display) when the host can open a window, 00h (none) when
+//               it cannot, or ProgramOptions::displayCombinationCode when that is set. A firmware
+//               without the service (ProgramOptions::hasDisplayCombinationService false) changes
+//               nothing.
+//   AX = 0013h  320x200 in 256 colours: shows the window, clears display memory, loads the
+//               default palette and shows display memory at every vertical retrace.
+//   AX = 0003h  80x25 colour text: closes the window and loads the default palette again.
+//
+// Any other call leaves the registers as they were.
+void VideoFirmware(Registers& registers);
+
+// The DAC contents after a mode set: the 16 EGA colours, a grey ramp, rings of hues at three
+// brightnesses and three saturations, and black.
+const std::array<uint8_t, kDacEntries * 3>& DefaultPalette();
+
+// The operating system's print service (interrupt 21h, AH = 09h): writes the code page 850 text up
+// to, not including, its first "$" to the terminal as UTF-8. A text without "$" is written whole.
+void DosPrintString(std::span<const uint8_t> text);
+
 void ResetVga();
+// Back to the text mode when the program ends: the window closes.
+void ShutDownVga();
