@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -290,7 +291,7 @@ struct Screens {
     }
     DrawText(110, 2, "VOC^E FICOU NA 01 POSIC,{AO!!! ", small, 1, 0, page);
     DrawText(110, 12, "'A `A ^A {A |A 'E ^O {O |U C,", small, 1, 0, page);
-    DrawText(110, 22, "a'e`i^o{u|c, n{ao, ac,a~o", small, 1, 0, page);
+    DrawText(110, 22, "a'e`i^o{u|c, n{ao, ac,{ao", small, 1, 0, page);
     DrawText(110, 32, "!\"#$%&()*+-./:;<=>?@[\\]_", small, 1, 0, page);
     DrawText(110, 42, "0123456789 abcdefghijklm", small, 1, 0, page);
     DrawText(110, 52, "nopqrstuvwxyz ABCDEFGHIJ", small, 1, 0, page);
