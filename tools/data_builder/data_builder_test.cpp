@@ -177,10 +177,15 @@ TEST(BadArt, IsRejectedWithFileLineAndReason) {
       {"unknown pixel character", "sprites/slot1.txt", "#..\n", "#.Z\n",
        "slot1.txt:6: unknown pixel character 'Z' in column 3"},
       {"cannon too wide", "sprites/slot2.txt", "#...\n", "#...................\n",
-       "slot2.txt: slot 2 (cannon at rest) is 20x1: sprite too large"},
+       "slot2.txt:6: slot 2 (cannon at rest) is 20x1: sprite too large, at most 18 pixels wide"},
+      {"shot too tall", "sprites/slot6.txt", "#.......\n",
+       "#.......\n........\n........\n........\n........\n........\n........\n........\n"
+       "........\n........\n........\n........\n........\n........\n........\n........\n"
+       "........\n........\n........\n",
+       "slot6.txt:24: slot 6 (shot, frame 1) is 8x19: sprite too large, at most 18 rows high"},
       {"colour 0 in the backdrop", "sprites/slot10.txt", "#bbb", "#b.b",
-       "slot10.txt: slot 10 (play screen backdrop) is 320x2: colour 0 is not allowed here, found at "
-       "column 3 of row 1"},
+       "slot10.txt:6: slot 10 (play screen backdrop) is 320x2: colour 0 is not allowed here, found "
+       "in column 3"},
       {"palette intensity above 63", "palette.txt", "5 1 2 3", "5 1 64 3",
        "palette.txt:3: green 64 is outside 0 to 63"},
       {"palette entry named twice", "palette.txt", "5 1 2 3", "17 1 2 3",

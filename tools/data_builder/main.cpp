@@ -17,6 +17,9 @@ int main(int argumentCount, char** arguments) {
     const std::string argument = arguments[index];
     if (argument == "--preview" && index + 1 < argumentCount) {
       previewPath = arguments[++index];
+    } else if (argument.rfind("--", 0) == 0) {
+      assetsFolder.clear();  // an unknown option, or --preview without its file
+      break;
     } else if (assetsFolder.empty()) {
       assetsFolder = argument;
     } else if (outputPath.empty()) {

@@ -37,43 +37,52 @@ const std::array<SpriteSlotRule, kSpriteSlotCount> kSlotRules = {{
     {"play screen backdrop", 320, 320, 1, 193, false},
 }};
 
+// Too wide, too narrow or too short is reported on the first row of the picture, too tall on the
+// first row past the limit, a forbidden colour on its own row.
 void CheckAgainstRule(const SpriteArt& sprite, const SourceFile& file) {
   const SpriteSlotRule& rule = kSlotRules[static_cast<std::size_t>(sprite.slot)];
   const std::string what = std::string("slot ") + std::to_string(sprite.slot) + " (" + rule.role +
                            ") is " + std::to_string(sprite.width) + "x" +
                            std::to_string(sprite.height);
+  const int firstRow = sprite.firstRowLine;
   if (sprite.width * sprite.height > kMaxSpritePixels) {
-    throw ArtError(file.path, 0, what + ": sprite too large for a 16-bit record");
+    throw ArtError(file.path, firstRow, what + ": sprite too large for a 16-bit record");
   }
-  if (sprite.width < rule.minimumWidth || sprite.width > rule.maximumWidth) {
-    throw ArtError(file.path, 0,
-                   what + ": sprite too large or too small, its width must be " +
-                       std::to_string(rule.minimumWidth) + " to " +
-                       std::to_string(rule.maximumWidth));
+  if (sprite.width > rule.maximumWidth) {
+    throw ArtError(file.path, firstRow,
+                   what + ": sprite too large, at most " + std::to_string(rule.maximumWidth) +
+                       " pixels wide");
   }
-  if (sprite.height < rule.minimumHeight || sprite.height > rule.maximumHeight) {
-    throw ArtError(file.path, 0,
-                   what + ": sprite too large or too small, its height must be " +
-                       std::to_string(rule.minimumHeight) + " to " +
-                       std::to_string(rule.maximumHeight));
+  if (sprite.width < rule.minimumWidth) {
+    throw ArtError(file.path, firstRow,
+                   what + ": sprite too small, at least " + std::to_string(rule.minimumWidth) +
+                       " pixels wide");
+  }
+  if (sprite.height > rule.maximumHeight) {
+    throw ArtError(file.path, firstRow + rule.maximumHeight,
+                   what + ": sprite too large, at most " + std::to_string(rule.maximumHeight) +
+                       " rows high");
+  }
+  if (sprite.height < rule.minimumHeight) {
+    throw ArtError(file.path, firstRow,
+                   what + ": sprite too small, at least " + std::to_string(rule.minimumHeight) +
+                       " rows high");
   }
   if (sprite.slot == 8) {
     // The zoom draws without clipping from row 15: its last frame must end on row 199.
     const int finalHeight = FinalZoomHeight(sprite.width, sprite.height);
     if (15 + finalHeight - 1 > 200) {
-      throw ArtError(file.path, 0,
+      throw ArtError(file.path, firstRow,
                      what + ": sprite too large, its zoom would end " +
                          std::to_string(finalHeight) + " rows high, below the screen");
     }
   }
-  if (!rule.transparentAllowed &&
-      std::find(sprite.pixels.begin(), sprite.pixels.end(), 0) != sprite.pixels.end()) {
-    const auto at = static_cast<int>(
-        std::find(sprite.pixels.begin(), sprite.pixels.end(), 0) - sprite.pixels.begin());
-    throw ArtError(file.path, 0,
-                   what + ": colour 0 is not allowed here, found at column " +
-                       std::to_string(at % sprite.width + 1) + " of row " +
-                       std::to_string(at / sprite.width + 1));
+  const auto transparent = std::find(sprite.pixels.begin(), sprite.pixels.end(), 0);
+  if (!rule.transparentAllowed && transparent != sprite.pixels.end()) {
+    const auto at = static_cast<int>(transparent - sprite.pixels.begin());
+    throw ArtError(file.path, firstRow + at / sprite.width,
+                   what + ": colour 0 is not allowed here, found in column " +
+                       std::to_string(at % sprite.width + 1));
   }
 }
 
@@ -122,6 +131,7 @@ SpriteArt ReadSpriteFile(const std::string& path) {
     const SourceLine& sourceLine = file.lines[row];
     if (sprite.height == 0) {
       sprite.width = static_cast<int>(sourceLine.text.size());
+      sprite.firstRowLine = sourceLine.number;
     } else if (static_cast<int>(sourceLine.text.size()) != sprite.width) {
       throw ArtError(path, sourceLine.number,
                      "row is " + std::to_string(sourceLine.text.size()) +

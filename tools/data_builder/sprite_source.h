@@ -23,6 +23,7 @@ struct SpriteArt {
   int height = 0;
   std::vector<uint8_t> pixels;  // row-major, width * height palette indices
   std::string path;             // the file it came from, for messages
+  int firstRowLine = 0;         // line of the top row in that file; the rows follow line by line
 };
 
 // What the game's screens need of the picture in each slot: its size limits and whether it may use
