@@ -1,0 +1,136 @@
+#include "tools/headless/script.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+struct KeysCase {
+  const char* name;
+  const char* script;
+  std::vector<ScriptKey> keys;
+};
+
+class ScriptKeys : public ::testing::TestWithParam<KeysCase> {};
+
+TEST_P(ScriptKeys, GiveTheseKeysAtTheseRetraces) {
+  const ScriptParse parse = ParseScript(GetParam().script);
+  ASSERT_TRUE(parse.Ok()) << parse.error;
+  EXPECT_THAT(parse.script.keys, ElementsAreArray(GetParam().keys));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptKeys,
+    ::testing::Values(
+        KeysCase{"EnterAndEscByName", "key 10 Enter\nkey 20 esc", {{10, 13, 28}, {20, 27, 1}}},
+        KeysCase{"ExtendedKeysAreCharacterZeroAndScanCode",
+                 "key 5 Up Left Right Down Home End PgUp PgDn Ins Del",
+                 {{5, 0, 72}, {6, 0, 75}, {7, 0, 77}, {8, 0, 80}, {9, 0, 71}, {10, 0, 79},
+                  {11, 0, 73}, {12, 0, 81}, {13, 0, 82}, {14, 0, 83}}},
+        KeysCase{"FunctionKeys", "key 1 F1 F10 F11 F12",
+                 {{1, 0, 59}, {2, 0, 68}, {3, 0, 133}, {4, 0, 134}}},
+        KeysCase{"SpaceBackspaceTab", "key 1 Space Backspace Tab",
+                 {{1, 32, 57}, {2, 8, 14}, {3, 9, 15}}},
+        KeysCase{"SingleCharactersKeepTheirCaseAndGetTheirScanCode", "key 3 S n 7 G ?",
+                 {{3, 'S', 31}, {4, 'n', 49}, {5, '7', 8}, {6, 'G', 34}, {7, '?', 53}}},
+        KeysCase{"AStringIsOneKeyPerRetrace", "key 100 \"Ab c\" Enter",
+                 {{100, 'A', 30}, {101, 'b', 48}, {102, ' ', 57}, {103, 'c', 46}, {104, 13, 28}}},
+        KeysCase{"StringEscapesAndUtf8Letters", "key 1 \"a\\\"\\\\\"\nkey 9 \"ç\" ã",
+                 {{1, 'a', 30}, {2, '"', 40}, {3, '\\', 43}, {9, 135, 0}, {10, 198, 0}}},
+        KeysCase{"NumericCodeAndScanPair", "key 2 0/72 13/28 255/0",
+                 {{2, 0, 72}, {3, 13, 28}, {4, 255, 0}}},
+        KeysCase{"PlusCountsFromThePreviousLinesLastRetrace",
+                 "key 10 \"AB\"\nhash +5\nkey +1 C\nkey 3 D",
+                 {{10, 'A', 30}, {11, 'B', 48}, {17, 'C', 46}, {3, 'D', 32}}},
+        KeysCase{"CommentsBlankLinesAndCrLf", "# a replay\r\n\r\n  key 4 Esc   # quit\r\n",
+                 {{4, 27, 1}}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(Script, ReadsSeedFramesStopAndSettings) {
+  const ScriptParse parse = ParseScript(
+      "seed 4217\nhash 400\npng 500\npng +10 \"play screen.png\"\nstop 9000\n"
+      "audio off\ndisplay off\nscale 3\n");
+  ASSERT_TRUE(parse.Ok()) << parse.error;
+  const Script& script = parse.script;
+  EXPECT_EQ(script.seed, 4217u);
+  EXPECT_THAT(script.hashes, ElementsAreArray({uint64_t(400)}));
+  ASSERT_EQ(script.pngs.size(), 2u);
+  EXPECT_EQ(script.pngs[0].retrace, 500u);
+  EXPECT_EQ(script.pngs[0].fileName, "frame-500.png");
+  EXPECT_EQ(script.pngs[1].retrace, 510u);
+  EXPECT_EQ(script.pngs[1].fileName, "play screen.png");
+  EXPECT_EQ(script.stopRetrace, uint64_t(9000));
+  EXPECT_FALSE(script.hasAudio);
+  EXPECT_FALSE(script.canOpenDisplay);
+  EXPECT_EQ(script.pngScale, 3);
+}
+
+TEST(Script, DefaultsAreSeedZeroSoundDisplayNoStop) {
+  const ScriptParse parse = ParseScript("");
+  ASSERT_TRUE(parse.Ok());
+  EXPECT_EQ(parse.script.seed, 0u);
+  EXPECT_TRUE(parse.script.hasAudio);
+  EXPECT_TRUE(parse.script.canOpenDisplay);
+  EXPECT_FALSE(parse.script.stopRetrace.has_value());
+  EXPECT_EQ(parse.script.pngScale, 1);
+}
+
+struct ErrorCase {
+  const char* name;
+  const char* script;
+  const char* error;
+};
+
+class ScriptErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ScriptErrors, NameTheLineAndTheFault) {
+  const ScriptParse parse = ParseScript(GetParam().script);
+  EXPECT_FALSE(parse.Ok());
+  EXPECT_THAT(parse.error, HasSubstr(GetParam().error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptErrors,
+    ::testing::Values(
+        ErrorCase{"UnknownKeyName", "key 10 Entr", "line 1: unknown key 'Entr'"},
+        ErrorCase{"BadRetrace", "\n# x\nkey x Enter", "line 3: 'x' is not a retrace count"},
+        ErrorCase{"NegativeRetrace", "hash -4", "line 1: '-4' is not a retrace count"},
+        ErrorCase{"RetracePastTheLimit", "key 100000001 A", "line 1: '100000001' is not"},
+        ErrorCase{"RelativePastTheLimit", "hash 99999999\nhash +2", "line 2: the retrace count is past"},
+        ErrorCase{"UnknownCommand", "seed 1\njump 10", "line 2: unknown command 'jump'"},
+        ErrorCase{"UnclosedString", "key 1 \"AB", "line 1: the string has no closing quote"},
+        ErrorCase{"BadEscape", "key 1 \"\\n\"", "line 1: only"},
+        ErrorCase{"EmptyString", "key 1 \"\"", "line 1: an empty string types nothing"},
+        ErrorCase{"KeyWithoutKeys", "key 10", "line 1: 'key' needs at least one key"},
+        ErrorCase{"KeyWithoutRetrace", "key", "line 1: 'key' needs a retrace count"},
+        ErrorCase{"CodeOutOfRange", "key 1 256/0", "line 1: unknown key '256/0'"},
+        ErrorCase{"HalfAPair", "key 1 13/", "line 1: unknown key '13/'"},
+        ErrorCase{"SeedTwice", "seed 1\nseed 2", "line 2: the seed is given twice"},
+        ErrorCase{"SeedPastADay", "seed 8640000", "line 1: the seed must be 0 to 8639999"},
+        ErrorCase{"StopTwice", "stop 5\nstop 6", "line 2: the stop is given twice"},
+        ErrorCase{"HashWithoutRetrace", "hash", "line 1: 'hash' needs more arguments"},
+        ErrorCase{"PngTooManyArguments", "png 1 a.png b", "line 1: 'png' has too many arguments"},
+        ErrorCase{"ScaleZero", "scale 0", "line 1: the PNG scale must be 1 to 8"},
+        ErrorCase{"AudioNeitherOnNorOff", "audio maybe", "line 1: 'audio' takes on or off"},
+        ErrorCase{"StringAsCommand", "\"key\" 1 A", "line 1: a line begins with a command"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(Script, SeedIsHundredthsAfterMidnight) {
+  struct Case {
+    uint32_t seed;
+    TimeOfDay time;
+  };
+  for (const Case& c : {Case{0, {0, 0, 0, 0}}, Case{4217, {0, 0, 42, 17}},
+                        Case{8639999, {23, 59, 59, 99}}, Case{366001, {1, 1, 0, 1}}}) {
+    const TimeOfDay time = SeedTimeOfDay(c.seed);
+    EXPECT_EQ(time.hours, c.time.hours) << c.seed;
+    EXPECT_EQ(time.minutes, c.time.minutes) << c.seed;
+    EXPECT_EQ(time.seconds, c.time.seconds) << c.seed;
+    EXPECT_EQ(time.hundredths, c.time.hundredths) << c.seed;
+  }
+}
+
+}  // namespace

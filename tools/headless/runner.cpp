@@ -1,0 +1,95 @@
+#include "tools/headless/runner.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/host/virtual/virtual_host.h"
+#include "platform/timeline.h"
+#include "tools/image/png_writer.h"
+
+uint64_t Fnv1a64(std::span<const uint8_t> bytes, uint64_t hash) {
+  for (uint8_t byte : bytes) {
+    hash ^= byte;
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+uint64_t FrameHash(std::span<const uint8_t> pixels, std::span<const uint8_t> palette) {
+  return Fnv1a64(palette, Fnv1a64(pixels));
+}
+
+std::string HashText(uint64_t hash) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+RunResult RunScript(const Script& script, const RunSettings& settings) {
+  VirtualHost::Options options;
+  options.canOpenDisplay = script.canOpenDisplay;
+  options.hasAudio = script.hasAudio;
+  options.timeOfDay = SeedTimeOfDay(script.seed);
+  options.echoConsole = settings.echoConsole;
+  VirtualHost host(options);
+  for (const ScriptKey& key : script.keys) {
+    host.ScheduleKeyAtRetrace(key.retrace, key.character, key.scanCode);
+  }
+  if (script.stopRetrace) host.ScheduleClose(RetraceStartNs(*script.stopRetrace));
+
+  // What is wanted at each retrace, sorted, so that a frame needs one look-up.
+  std::vector<uint64_t> hashAt = script.hashes;
+  std::sort(hashAt.begin(), hashAt.end());
+  hashAt.erase(std::unique(hashAt.begin(), hashAt.end()), hashAt.end());
+  std::vector<ScriptPng> pngs = script.pngs;
+  std::stable_sort(pngs.begin(), pngs.end(),
+                   [](const ScriptPng& a, const ScriptPng& b) { return a.retrace < b.retrace; });
+  std::vector<bool> hashSeen(hashAt.size(), false);
+  std::vector<bool> pngSeen(pngs.size(), false);
+
+  RunResult result;
+  host.onPresent = [&](const DisplayFrame& frame) {
+    const auto hash = std::lower_bound(hashAt.begin(), hashAt.end(), frame.retraceIndex);
+    if (hash != hashAt.end() && *hash == frame.retraceIndex) {
+      hashSeen[std::size_t(hash - hashAt.begin())] = true;
+      CapturedFrame captured{frame.retraceIndex, FrameHash(frame.pixels, frame.palette), {}, {}};
+      if (settings.keepHashedFrames) {
+        captured.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+        captured.palette.assign(frame.palette.begin(), frame.palette.end());
+      }
+      if (settings.onHash) settings.onHash(captured);
+      result.hashed.push_back(std::move(captured));
+    }
+    auto png = std::lower_bound(
+        pngs.begin(), pngs.end(), frame.retraceIndex,
+        [](const ScriptPng& shot, uint64_t retrace) { return shot.retrace < retrace; });
+    for (; png != pngs.end() && png->retrace == frame.retraceIndex; ++png) {
+      pngSeen[std::size_t(png - pngs.begin())] = true;
+      const std::filesystem::path path = settings.outputFolder / png->fileName;
+      std::string error;
+      if (WritePng(path, PalettedImage{320, 200, frame.pixels, frame.palette}, script.pngScale,
+                   &error)) {
+        result.pngsWritten.push_back(path);
+      } else {
+        result.pngErrors.push_back(path.string() + ": " + error);
+      }
+    }
+  };
+
+  ProgramOptions programOptions;
+  programOptions.runFolder = settings.runFolder;
+  result.exitCode = RunProgram(host, settings.entry, programOptions);
+  result.console = host.ConsoleText();
+  result.framesPresented = host.FramesPresented();
+  for (std::size_t i = 0; i < hashAt.size(); ++i) {
+    if (!hashSeen[i]) result.missedRetraces.push_back(hashAt[i]);
+  }
+  for (std::size_t i = 0; i < pngs.size(); ++i) {
+    if (!pngSeen[i]) result.missedRetraces.push_back(pngs[i].retrace);
+  }
+  std::sort(result.missedRetraces.begin(), result.missedRetraces.end());
+  result.missedRetraces.erase(
+      std::unique(result.missedRetraces.begin(), result.missedRetraces.end()),
+      result.missedRetraces.end());
+  return result;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Runs a program under the virtual host by a replay script: the keys arrive at their retraces,
+// the frames asked for are hashed or written as PNG files, and the window closes at the stop.
+// Used by spindropper-headless, the golden runs and the benchmarks alike.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/program.h"
+#include "tools/headless/script.h"
+
+// FNV-1a, 64 bits.
+uint64_t Fnv1a64(std::span<const uint8_t> bytes, uint64_t hash = 0xcbf29ce484222325ull);
+
+// The hash of a frame: FNV-1a over its 64000 pixels and then its 768 palette bytes.
+uint64_t FrameHash(std::span<const uint8_t> pixels, std::span<const uint8_t> palette);
+
+// "00af63dc4c8601ec": 16 lower-case hexadecimal digits.
+std::string HashText(uint64_t hash);
+
+struct CapturedFrame {
+  uint64_t retrace = 0;
+  uint64_t hash = 0;
+  std::vector<uint8_t> pixels;   // kept only when asked for
+  std::vector<uint8_t> palette;
+};
+
+struct RunSettings {
+  ProgramEntry entry = nullptr;
+  // The program's current directory: its data file and record file are here.
+  std::filesystem::path runFolder = ".";
+  // Where PNG files with relative names go.
+  std::filesystem::path outputFolder = ".";
+  bool echoConsole = false;
+  // Keep the pixels and palette of the hashed frames (for PNGs of changed golden frames).
+  bool keepHashedFrames = false;
+  // Called as each hashed frame is shown.
+  std::function<void(const CapturedFrame&)> onHash;
+};
+
+struct RunResult {
+  int exitCode = 0;
+  std::string console;               // UTF-8, as the terminal shows it
+  std::vector<CapturedFrame> hashed;  // in the order shown
+  // Retraces asked for (hash or png) at which no frame was shown: the display was closed.
+  std::vector<uint64_t> missedRetraces;
+  std::vector<std::filesystem::path> pngsWritten;
+  std::vector<std::string> pngErrors;
+  uint64_t framesPresented = 0;
+};
+
+RunResult RunScript(const Script& script, const RunSettings& settings);

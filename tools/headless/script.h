@@ -1,0 +1,65 @@
+#pragma once
+// Replay scripts of the headless runner: a seed, keys at retrace counts, and the frames to keep
+// (as PNG files or as hashes), read from a small text format (docs/headless.md):
+//
+//   seed 4217                 # hundredths of a second after midnight: the random seed
+//   key 120 Enter             # Enter at the start of retrace 120
+//   key +70 "ANA" Enter       # 70 retraces later: A, N, A and Enter, one key per retrace
+//   hash 400                  # prints "frame 400 HASH"
+//   png 400 title.png         # writes the frame shown at retrace 400
+//   stop 9000                 # closes the window at retrace 9000
+//
+// Every problem is reported with its line number; nothing of a bad script is run.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host/host.h"
+
+struct ScriptKey {
+  uint64_t retrace = 0;
+  uint8_t character = 0;  // 0 for an extended key
+  uint8_t scanCode = 0;
+  constexpr bool operator==(const ScriptKey&) const = default;
+};
+
+struct ScriptPng {
+  uint64_t retrace = 0;
+  std::string fileName;  // relative names are taken from the output folder
+};
+
+struct Script {
+  // Hundredths of a second after midnight of the virtual time of day, from which the game seeds
+  // its random numbers: 0 to 8639999.
+  uint32_t seed = 0;
+  std::vector<ScriptKey> keys;  // in the order of the script
+  std::vector<uint64_t> hashes;
+  std::vector<ScriptPng> pngs;
+  std::optional<uint64_t> stopRetrace;
+  bool hasAudio = true;
+  bool canOpenDisplay = true;
+  int pngScale = 1;
+};
+
+// The time of day that stands for the seed.
+TimeOfDay SeedTimeOfDay(uint32_t seed);
+
+// The character and scan code of a key token: a name (Enter, Esc, Space, Left, F1, ...), one
+// character ("S", "n", "7"), or a code/scan pair of decimal numbers ("0/72", "13/28"). Names are
+// matched without regard to case; a single character is taken as it is. Empty when unknown.
+std::optional<ScriptKey> KeyFromToken(std::string_view token);
+
+// The keys of an ordinary character as typed on a US keyboard: its code and its key's scan code
+// (0 when the character has no key of its own).
+ScriptKey KeyOfCharacter(uint8_t character);
+
+struct ScriptParse {
+  Script script;
+  std::string error;  // "line 3: unknown key 'Entr'"; empty when the script is good
+  bool Ok() const { return error.empty(); }
+};
+
+ScriptParse ParseScript(std::string_view text);
