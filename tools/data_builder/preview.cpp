@@ -337,7 +337,7 @@ void WritePreview(const GameArt& art, const std::string& pngPath) {
     spritesHeight = std::max(spritesHeight, art.sprites[static_cast<std::size_t>(slot)].height);
   }
   const int spritesY = kGap + 4 * (kPageHeight + kGap);
-  const int fontsY = spritesY + spritesHeight + 2 * kGap + 24;
+  const int fontsY = spritesY + spritesHeight + kGap;
   const int sheetHeight = fontsY + 6 * (art.smallFont.cellHeight + 1) + kGap +
                           2 * (6 * (art.largeFont.cellHeight + 2) + kGap) + kGap;
   Sheet sheet(kSheetWidth, sheetHeight, art.palette);
