@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/high_scores.h"
+
+namespace {
+
+std::string Name(const HighScoreEntry& entry) {
+  return std::string(entry.name.Bytes().begin(), entry.name.Bytes().end());
+}
+
+HighScoreEntry Entry(const char* name, uint8_t hours, uint8_t minutes, uint8_t seconds) {
+  HighScoreEntry entry;
+  entry.name = name;
+  entry.hours = hours;
+  entry.minutes = minutes;
+  entry.seconds = seconds;
+  return entry;
+}
+
+TEST(HighScoreRecord, DefaultTableHasTheRecordLayout) {
+  const RecordBytes record = TableToRecord(DefaultHighScoreTable());
+  for (int place = 1; place <= 10; ++place) {
+    const std::size_t name = std::size_t(11 * (place - 1));
+    EXPECT_EQ(record[name], 10) << place;
+    EXPECT_EQ(std::string(record.begin() + long(name) + 1, record.begin() + long(name) + 11),
+              "ANONIMO   ")
+        << place;
+    EXPECT_EQ(record[std::size_t(109 + place)], 0) << place;
+    EXPECT_EQ(record[std::size_t(119 + place)], 0) << place;
+    EXPECT_EQ(record[std::size_t(129 + place)], 61 - 6 * place) << place;
+  }
+}
+
+TEST(HighScoreRecord, ReadsBackWhatItWrites) {
+  HighScoreTable table = DefaultHighScoreTable();
+  table.entries[0] = Entry("ZEZINHO   ", 1, 2, 3);
+  table.entries[9] = Entry("X\x87Y       ", 255, 59, 59);
+  const RecordBytes record = TableToRecord(table);
+  EXPECT_EQ(record[0], 10);
+  EXPECT_EQ(record[110], 1);
+  EXPECT_EQ(record[120], 2);
+  EXPECT_EQ(record[130], 3);
+  EXPECT_EQ(record[119], 255);
+  const HighScoreTable back = TableFromRecord(record);
+  for (std::size_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(Name(back.entries[i]), Name(table.entries[i]));
+    EXPECT_EQ(back.entries[i].hours, table.entries[i].hours);
+    EXPECT_EQ(back.entries[i].minutes, table.entries[i].minutes);
+    EXPECT_EQ(back.entries[i].seconds, table.entries[i].seconds);
+  }
+}
+
+TEST(HighScoreRecord, LengthBytesFromDiskStayWithinTheName) {
+  RecordBytes record{};
+  for (std::size_t i = 0; i < 140; ++i) record[i] = uint8_t('A' + i % 26);
+  record[0] = 3;     // a short name: the bytes after it carry no meaning
+  record[11] = 0;    // an empty one
+  record[22] = 11;   // one too long: taken as 10, never reaching into the next name
+  record[33] = 255;
+  const HighScoreTable table = TableFromRecord(record);
+  EXPECT_EQ(Name(table.entries[0]), "BCD");
+  EXPECT_EQ(Name(table.entries[1]), "");
+  EXPECT_EQ(Name(table.entries[2]), std::string(record.begin() + 23, record.begin() + 33));
+  EXPECT_EQ(Name(table.entries[3]), std::string(record.begin() + 34, record.begin() + 44));
+}
+
+TEST(HighScoreRanking, OnlyAShorterTimeGivesWay) {
+  const HighScoreTable defaults = DefaultHighScoreTable();
+  HighScoreTable hours = DefaultHighScoreTable();
+  hours.entries[0] = Entry("A         ", 0, 59, 59);
+  hours.entries[1] = Entry("B         ", 0, 59, 58);
+  HighScoreTable long_ = DefaultHighScoreTable();
+  long_.entries[0] = Entry("A         ", 9, 59, 59);
+  const struct {
+    const HighScoreTable* table;
+    uint8_t hours, minutes, seconds;
+    int place;
+  } cases[] = {
+      {&defaults, 0, 0, 0, 0},
+      {&defaults, 0, 0, 1, 0},  // equal to place 10 stays below it
+      {&defaults, 0, 0, 2, 10},
+      {&defaults, 0, 0, 7, 10},
+      {&defaults, 0, 0, 8, 9},
+      {&defaults, 0, 0, 55, 2},  // equal to place 1
+      {&defaults, 0, 0, 56, 1},
+      {&defaults, 0, 1, 0, 1},
+      {&hours, 0, 59, 59, 2},
+      {&hours, 1, 0, 0, 1},
+      {&long_, 10, 0, 0, 1},
+      {&long_, 9, 59, 59, 2},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindPlace(*c.table, c.hours, c.minutes, c.seconds), c.place)
+        << int(c.hours) << ":" << int(c.minutes) << "." << int(c.seconds);
+  }
+  EXPECT_GT(RankingKey(1, 0, 0), RankingKey(0, 59, 59));
+  EXPECT_EQ(RankingKey(255, 59, 59), 255 * 3600 + 59 * 60 + 59);
+}
+
+TEST(HighScoreRanking, InsertMovesTheRestDownAndDropsTheLast) {
+  HighScoreTable table = DefaultHighScoreTable();
+  for (int i = 0; i < 10; ++i) table.entries[std::size_t(i)].name = std::string_view(std::string(10, char('0' + i)));
+
+  HighScoreTable atTen = table;
+  InsertEntry(atTen, 10, Entry("NEW       ", 0, 0, 2));
+  for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(Name(atTen.entries[i]), Name(table.entries[i]));
+  EXPECT_EQ(Name(atTen.entries[9]), "NEW       ");
+
+  HighScoreTable atOne = table;
+  InsertEntry(atOne, 1, Entry("NEW       ", 0, 1, 0));
+  EXPECT_EQ(Name(atOne.entries[0]), "NEW       ");
+  EXPECT_EQ(atOne.entries[0].minutes, 1);
+  for (std::size_t i = 1; i < 10; ++i) {
+    EXPECT_EQ(Name(atOne.entries[i]), Name(table.entries[i - 1]));
+    EXPECT_EQ(atOne.entries[i].seconds, table.entries[i - 1].seconds);
+  }
+
+  HighScoreTable atFour = table;
+  InsertEntry(atFour, 4, Entry("NEW       ", 0, 0, 40));
+  EXPECT_EQ(Name(atFour.entries[2]), "2222222222");
+  EXPECT_EQ(Name(atFour.entries[3]), "NEW       ");
+  EXPECT_EQ(Name(atFour.entries[4]), "3333333333");
+  EXPECT_EQ(Name(atFour.entries[9]), "8888888888");
+}
+
+TEST(HighScoreNameEntry, KeysEditTheName) {
+  auto type = [](const std::string& keys) {
+    NameEntry entry;
+    for (char key : keys) ApplyNameKey(entry, uint8_t(key));
+    return std::string(entry.name.Bytes().begin(), entry.name.Bytes().end());
+  };
+  const struct {
+    std::string keys;
+    std::string name;
+  } cases[] = {
+      {"", ""},
+      {"ANA", "ANA"},
+      {"AB\b", "A"},
+      {"AB\b\b", ""},
+      {"AB\b\b\b", ""},  // nothing left to remove: Backspace does nothing
+      {"\bAB", "AB"},
+      {"ABCDEFGHIJKL", "ABCDEFGHIJ"},
+      {"ABCDEFGHIJKL\b", "ABCDEFGHI"},  // the dropped letters are not counted twice
+      {"ABCDEFGHIJKL\b\bXY", "ABCDEFGHXY"},
+      {"a\x01~\x7f", "a\x01~\x7f"},  // codes without a picture are taken too
+  };
+  for (const auto& c : cases) EXPECT_EQ(type(c.keys), c.name) << c.keys;
+}
+
+}  // namespace
