@@ -1,0 +1,73 @@
+#pragma once
+// Small data files made in code for the loader tests and the fuzzer's seeds: sprite records, font
+// records and whole SPINDRP.DAT files of the game's layout, and a load of such a file in the
+// order the start-up loads it.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "graphics/sprites.h"
+#include "platform/memory.h"
+
+using Bytes = std::vector<uint8_t>;
+
+// A sprite record: width and height words, the pixels, five filler bytes.
+struct SpriteSpec {
+  uint16_t width = 0;
+  uint16_t height = 0;
+  Bytes pixels;  // width * height, row-major
+  std::array<uint8_t, 5> filler{0xF1, 0xF2, 0xF3, 0xF4, 0xF5};
+};
+Bytes SpriteRecord(const SpriteSpec& sprite);
+// A sprite whose pixel (column, row) is pixel(column, row).
+SpriteSpec MakeSprite(uint16_t width, uint16_t height,
+                      const std::function<uint8_t(int column, int row)>& pixel);
+
+// A font record: 36 header bytes, the size tag (its length byte and characters) and 93 glyphs of
+// width x height bytes, column by column.
+struct FontSpec {
+  std::string tag = "05x05";
+  uint8_t tagLength = 5;  // the tag's length byte as stored
+  int width = 5;
+  int height = 5;
+  // The pixel at (column, row) of the glyph of `code` (32 to 124).
+  std::function<uint8_t(int code, int column, int row)> pixel = [](int code, int, int) {
+    return uint8_t(code);
+  };
+  std::array<uint8_t, 36> header{};
+};
+Bytes FontRecord(const FontSpec& font);
+// A font of one of the nine sizes, "08x10" and so on, with the given pixels.
+FontSpec FontOfSize(const std::string& tag,
+                    std::function<uint8_t(int code, int column, int row)> pixel = nullptr);
+
+// A whole data file of the game's layout.
+struct DataFileSpec {
+  std::array<uint8_t, 41> front{};
+  Bytes palette;                   // 768 bytes
+  std::vector<SpriteSpec> sprites;  // 11 for the game
+  FontSpec firstFont;
+  FontSpec secondFont;
+  Bytes gap;          // bytes between the second font and the sample area, which nothing reads
+  Bytes sampleArea;   // 29500 bytes
+};
+// Eleven small sprites of different sizes, a 5x5 and an 8x10 font, recognisable sample bytes.
+DataFileSpec DefaultDataFile();
+Bytes DataFileBytes(const DataFileSpec& file);
+
+// What a load in the start-up's order gives: the palette table, the eleven sprites and the two
+// game sounds in their heap buffers; the fonts go to slots 1 and 2.
+struct LoadedResources {
+  std::array<uint8_t, 768> palette{};
+  std::array<Sprite, 11> sprites{};
+  RealPointer gameOverSample{};
+  RealPointer shotSample{};
+};
+// Reads SPINDRP.DAT from the run folder as the start-up does, in two phases that each take the
+// pending error once at their end; must run as the program. A failed phase ends the program with
+// exit code 1 (the start-up's read-error report), a sprite without a block with stop 203, and the
+// font loader's failures in its own font-error stop.
+LoadedResources LoadLikeStartUp();
