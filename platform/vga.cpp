@@ -56,13 +56,15 @@ int64_t PhaseEndNs(int64_t phase) {
 // A program polls 3DAh in a tight loop until the bit changes. Instead of letting it spin, a read
 // that falls in the same phase as the read before first sleeps until the phase ends: each loop
 // then costs one read per edge, and the machine keeps its ticks and frames going meanwhile.
+//
+// The read that slept reports the phase it waited for, not the one it woke in: a real host wakes
+// some tens of microseconds late, and the retrace lasts only 64 us, so a program that looked
+// again at the clock would often find the retrace over already and miss it.
 uint8_t ReadInputStatus() {
-  int64_t now = MachineNowNs();
-  int64_t phase = RetracePhaseAt(now);
+  int64_t phase = RetracePhaseAt(MachineNowNs());
   if (phase == vga.lastStatusPhase) {
     MachineWaitUntil(PhaseEndNs(phase));
-    now = MachineNowNs();
-    phase = RetracePhaseAt(now);
+    phase = vga.lastStatusPhase + 1;
   }
   vga.lastStatusPhase = phase;
   return phase % 2 == 0 ? 0x09 : 0x00;

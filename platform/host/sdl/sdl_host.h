@@ -1,0 +1,76 @@
+#pragma once
+// The real machine's world through SDL2: a window showing display memory through the DAC, the
+// keyboard as BIOS keystrokes, the wall clock, and audio output for the sound card and speaker.
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/host/host.h"
+#include "platform/host/sdl/audio_mixer.h"
+
+struct SdlHostSettings {
+  bool soundOff = false;     // SPINDROPPER_NOSOUND
+  bool fullscreen = false;   // SPINDROPPER_FULLSCREEN
+  int windowScale = 3;       // SPINDROPPER_SCALE: the window is 320 x 240 times this
+  bool benchMarkers = false; // SPINDROPPER_BENCH_MARKERS: START.TXT / RESULT.TXT for the benchmark
+  int benchSeconds = 20;     // SPINDROPPER_BENCH_SECONDS: frames shown between the two markers
+
+  static SdlHostSettings FromEnvironment();
+};
+
+class SdlHost final : public Host {
+ public:
+  explicit SdlHost(SdlHostSettings settings);
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  int64_t NowNs() override;
+  void WaitUntil(int64_t deadlineNs) override;
+  bool NextEvent(HostEvent& event) override;
+  TimeOfDay LocalTime() override;
+  void WriteConsole(std::string_view utf8) override;
+  bool CanOpenDisplay() override { return videoReady_; }
+  void OpenDisplay() override;
+  void CloseDisplay() override;
+  void PresentFrame(const DisplayFrame& frame) override;
+  bool HasAudio() override { return audioDevice_ != 0; }
+  void StartSample(std::vector<uint8_t> samples, uint32_t rateHz) override;
+  void SetSpeakerTone(double frequencyHz) override;
+
+  const SdlHostSettings& Settings() const { return settings_; }
+
+ private:
+  void OpenAudio();
+  void HandleEvent(const SDL_Event& event);
+  void ToggleFullscreen();
+  void Redraw();
+  void CountBenchFrame();
+
+  static void AudioCallback(void* mixer, Uint8* stream, int lengthBytes);
+
+  SdlHostSettings settings_;
+  bool videoReady_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::array<uint32_t, 256> colours_{};
+  std::array<uint8_t, 768> lastPalette_{};
+  bool paletteKnown_ = false;
+
+  SDL_AudioDeviceID audioDevice_ = 0;
+  std::unique_ptr<AudioMixer> mixer_;
+
+  int64_t benchStartNs_ = -1;   // when START.TXT was written; -1 before
+  uint64_t benchFrames_ = 0;
+  bool benchDone_ = false;
+
+  std::deque<HostEvent> events_;
+  uint8_t textScanCode_ = 0;    // the scan code of the key whose text is expected
+  bool suppressText_ = false;   // the key press was reported already: its text is not
+};
