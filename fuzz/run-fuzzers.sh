@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# run-fuzzers.sh BUILD_DIR [SECONDS]: runs every fuzzer built in BUILD_DIR/fuzz (the files named
+# *_fuzzer) for SECONDS each (default 60), on a working corpus in BUILD_DIR/fuzz/work/NAME that
+# starts from the seeds. Builds nothing. Exits 1 when a fuzzer finds a failing input (kept in
+# BUILD_DIR/fuzz/artifacts/NAME/) or when no fuzzer is found.
+#
+# The seeds of fuzzer NAME_fuzzer: fuzz/corpus/NAME/ of the repository, and the folders of the
+# build tree named for it below (made by the build's seed targets; missing ones are skipped).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:?usage: run-fuzzers.sh BUILD_DIR [SECONDS]}
+seconds=${2:-60}
+build=$(cd "$build" && pwd)
+
+declare -A BUILD_SEEDS=(
+  [resource_loader]="seeds"
+)
+declare -A OPTIONS=(
+  [record_file]="-max_len=512"
+)
+
+found=0
+failed=()
+for fuzzer in "$build"/fuzz/*_fuzzer; do
+  [[ -f $fuzzer && -x $fuzzer ]] || continue
+  found=$((found + 1))
+  name=$(basename "$fuzzer")
+  name=${name%_fuzzer}
+  work=$build/fuzz/work/$name
+  artifacts=$build/fuzz/artifacts/$name
+  mkdir -p "$work" "$artifacts"
+  corpora=("$work")
+  [[ -d $here/corpus/$name ]] && corpora+=("$here/corpus/$name")
+  for seeds in $build/fuzz/seeds/$name ${BUILD_SEEDS[$name]:+$build/fuzz/${BUILD_SEEDS[$name]}}; do
+    [[ -d $seeds ]] && corpora+=("$seeds")
+  done
+  read -r -a options <<<"${OPTIONS[$name]:-}"
+  echo "== $name: ${seconds}s on ${corpora[*]}"
+  if ! "$fuzzer" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" "${options[@]}" "${corpora[@]}" \
+      >"$build/fuzz/$name.log" 2>&1; then
+    failed+=("$name")
+    tail -n 40 "$build/fuzz/$name.log"
+    echo "!! $name found a failing input in $artifacts/; run it again with: $fuzzer FILE"
+  else
+    grep -E '^stat::number_of_executed_units|^Done' "$build/fuzz/$name.log" || true
+  fi
+done
+
+if ((found == 0)); then
+  echo "no fuzzers in $build/fuzz: configure with -DSPINDROPPER_FUZZ=ON and clang, and build" >&2
+  exit 1
+fi
+if ((${#failed[@]})); then
+  echo "fuzzers with failing inputs: ${failed[*]}" >&2
+  exit 1
+fi
+echo "all $found fuzzers ran ${seconds}s without a failing input"
