@@ -9,6 +9,19 @@ namespace {
 // The speaker at a loudness that sits under the sound card's samples.
 constexpr int16_t kToneAmplitude = 3000;
 
+constexpr std::size_t kConversionPieceBytes = 256;
+
+// Takes everything the stream has converted so far; false on SDL's error.
+bool Drain(SDL_AudioStream* stream, std::vector<int16_t>& out) {
+  int16_t piece[1024];
+  for (;;) {
+    const int got = SDL_AudioStreamGet(stream, piece, int(sizeof piece));
+    if (got < 0) return false;
+    if (got == 0) return true;
+    out.insert(out.end(), piece, piece + got / int(sizeof(int16_t)));
+  }
+}
+
 }  // namespace
 
 AudioMixer::AudioMixer(uint32_t deviceRateHz) : deviceRateHz_(deviceRateHz) {}
@@ -19,17 +32,17 @@ bool AudioMixer::StartSample(std::span<const uint8_t> samples, uint32_t rateHz) 
     SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_U8, 1, int(rateHz), AUDIO_S16SYS, 1,
                                                  int(deviceRateHz_));
     if (!stream) return false;
-    // The whole sample goes in and is flushed, so all of it is ready before it is handed over:
-    // the audio thread never waits on the converter.
-    bool ok = SDL_AudioStreamPut(stream, samples.data(), int(samples.size())) == 0 &&
-              SDL_AudioStreamFlush(stream) == 0;
-    if (ok) {
-      converted.resize(std::size_t(SDL_AudioStreamAvailable(stream)) / sizeof(int16_t));
-      const int got = SDL_AudioStreamGet(stream, converted.data(),
-                                         int(converted.size() * sizeof(int16_t)));
-      ok = got >= 0;
-      if (ok) converted.resize(std::size_t(got) / sizeof(int16_t));
+    // The whole sample goes through before it is handed over, so the audio thread never waits on
+    // the converter. It goes in small pieces, drained after each: SDL 2.26 loses part of a single
+    // large put when it raises the rate several times (800 bytes at 8000 Hz gave 1728 frames of
+    // the 4800 due).
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < samples.size(); at += kConversionPieceBytes) {
+      const std::size_t piece = std::min(kConversionPieceBytes, samples.size() - at);
+      ok = SDL_AudioStreamPut(stream, samples.data() + at, int(piece)) == 0 &&
+           Drain(stream, converted);
     }
+    ok = ok && SDL_AudioStreamFlush(stream) == 0 && Drain(stream, converted);
     SDL_FreeAudioStream(stream);
     if (!ok) return false;
   }
