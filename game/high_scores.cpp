@@ -40,13 +40,14 @@ void SaveTable() {
 
 // A record file that cannot be opened, read or closed ends the program with its error number.
 void LoadTable() {
-  if (FindInCurrentDirectory(kRecordFileName).Empty()) {
+  const ShortText found = FindInCurrentDirectory(kRecordFileName);
+  if (found.Empty()) {
     highScores.table = DefaultHighScoreTable();
     SaveTable();
     return;
   }
   FileHandle file;
-  FileBind(file, kRecordFileName);
+  FileBind(file, found);
   FileOpen(file, kRecordBytes);
   IoCheck();
   RecordBytes record{};

@@ -108,7 +108,9 @@ void TitleSequence() {
   FirstLogoZoom();
   CopyPage(VisiblePage(), BackdropPage());
 
-  // The second sound goes into the same buffer: the first zoom has outlasted the first sound.
+  // The second sound goes into the same buffer. The first zoom, a frame for each column of a logo
+  // some 250 pixels wide, outlasts the first sound's 1.7 s; and the card takes its copy of the
+  // bytes when a transfer starts, so even a narrower logo could not cut the first sound short.
   FileReadBlock(file, buffer, ResourceFile::kIntroSample2Bytes);
   IoCheck();
   FileClose(file);
