@@ -1,8 +1,8 @@
+#include "game/high_scores.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "game/high_scores.h"
 
 namespace {
 
@@ -55,9 +55,9 @@ TEST(HighScoreRecord, ReadsBackWhatItWrites) {
 TEST(HighScoreRecord, LengthBytesFromDiskStayWithinTheName) {
   RecordBytes record{};
   for (std::size_t i = 0; i < 140; ++i) record[i] = uint8_t('A' + i % 26);
-  record[0] = 3;     // a short name: the bytes after it carry no meaning
-  record[11] = 0;    // an empty one
-  record[22] = 11;   // one too long: taken as 10, never reaching into the next name
+  record[0] = 3;    // a short name: the bytes after it carry no meaning
+  record[11] = 0;   // an empty one
+  record[22] = 11;  // one too long: taken as 10, never reaching into the next name
   record[33] = 255;
   const HighScoreTable table = TableFromRecord(record);
   EXPECT_EQ(Name(table.entries[0]), "BCD");
@@ -78,18 +78,11 @@ TEST(HighScoreRanking, OnlyAShorterTimeGivesWay) {
     uint8_t hours, minutes, seconds;
     int place;
   } cases[] = {
-      {&defaults, 0, 0, 0, 0},
-      {&defaults, 0, 0, 1, 0},  // equal to place 10 stays below it
-      {&defaults, 0, 0, 2, 10},
-      {&defaults, 0, 0, 7, 10},
-      {&defaults, 0, 0, 8, 9},
+      {&defaults, 0, 0, 0, 0},  {&defaults, 0, 0, 1, 0},  // equal to place 10 stays below it
+      {&defaults, 0, 0, 2, 10}, {&defaults, 0, 0, 7, 10}, {&defaults, 0, 0, 8, 9},
       {&defaults, 0, 0, 55, 2},  // equal to place 1
-      {&defaults, 0, 0, 56, 1},
-      {&defaults, 0, 1, 0, 1},
-      {&hours, 0, 59, 59, 2},
-      {&hours, 1, 0, 0, 1},
-      {&long_, 10, 0, 0, 1},
-      {&long_, 9, 59, 59, 2},
+      {&defaults, 0, 0, 56, 1}, {&defaults, 0, 1, 0, 1},  {&hours, 0, 59, 59, 2},
+      {&hours, 1, 0, 0, 1},     {&long_, 10, 0, 0, 1},    {&long_, 9, 59, 59, 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FindPlace(*c.table, c.hours, c.minutes, c.seconds), c.place)
@@ -101,7 +94,8 @@ TEST(HighScoreRanking, OnlyAShorterTimeGivesWay) {
 
 TEST(HighScoreRanking, InsertMovesTheRestDownAndDropsTheLast) {
   HighScoreTable table = DefaultHighScoreTable();
-  for (int i = 0; i < 10; ++i) table.entries[std::size_t(i)].name = std::string_view(std::string(10, char('0' + i)));
+  for (int i = 0; i < 10; ++i)
+    table.entries[std::size_t(i)].name = std::string_view(std::string(10, char('0' + i)));
 
   HighScoreTable atTen = table;
   InsertEntry(atTen, 10, Entry("NEW       ", 0, 0, 2));

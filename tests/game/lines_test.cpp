@@ -1,3 +1,5 @@
+#include "graphics/lines.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "graphics/display.h"
-#include "graphics/lines.h"
 
 namespace {
 
@@ -15,7 +16,10 @@ using Point = std::pair<int, int>;
 // A page with guard bytes on both sides, so that a write outside the page shows.
 struct GuardedPage {
   static constexpr std::size_t kGuard = 64 * 1024;
-  GuardedPage() { bytes.fill(0xEE); Clear(); }
+  GuardedPage() {
+    bytes.fill(0xEE);
+    Clear();
+  }
   void Clear() { std::fill(bytes.begin() + kGuard, bytes.begin() + kGuard + kPageBytes, 0); }
   Page page() { return Page(bytes.data() + kGuard, kPageBytes); }
   bool GuardsIntact() const {

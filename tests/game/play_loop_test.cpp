@@ -1,3 +1,5 @@
+#include "game/play_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "game/clock.h"
-#include "game/play_loop.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "sound/sound_card.h"
@@ -110,10 +111,15 @@ TEST_F(PlayLoopTest, HitSpidersAreKnockedBackTenRowsOrToTheTop) {
     uint8_t after;
     bool hit;
   } cases[] = {
-      {11, 20, 0, true},   {12, 20, 2, true},   {0, 2, 0, true},      {100, 120, 90, true},
-      {100, 102, 90, true}, {100, 101, 100, false},  // the shot's top is above the spider
-      {100, 118, 90, true}, {100, 121, 100, false},  // the shot's top is below the spider's box
-      {kFloorY, kNewShotY, kFloorY, false},           // a spider on the floor is out of reach
+      {11, 20, 0, true},
+      {12, 20, 2, true},
+      {0, 2, 0, true},
+      {100, 120, 90, true},
+      {100, 102, 90, true},
+      {100, 101, 100, false},  // the shot's top is above the spider
+      {100, 118, 90, true},
+      {100, 121, 100, false},                // the shot's top is below the spider's box
+      {kFloorY, kNewShotY, kFloorY, false},  // a spider on the floor is out of reach
   };
   for (const auto& c : cases) {
     Run([&] {
@@ -134,10 +140,10 @@ TEST_F(PlayLoopTest, OneShotCanHitTwoNeighbours) {
     uint16_t shotX;
     std::set<int> hit;  // spiders counted from 1
   } cases[] = {
-      {7, {1}},   // the cannon's left stop reaches only the first spider
-      {15, {1}},  {16, {1, 2}}, {26, {1, 2}}, {27, {2}},
-      {18 * 8 - 2, {8, 9}}, {18 * 8 + 8, {8, 9}}, {18 * 8 + 9, {9}},
-      {295, {16, 17}},  // the right stop reaches the last two
+      {7, {1}},  // the cannon's left stop reaches only the first spider
+      {15, {1}},         {16, {1, 2}},         {26, {1, 2}},
+      {27, {2}},         {18 * 8 - 2, {8, 9}}, {18 * 8 + 8, {8, 9}},
+      {18 * 8 + 9, {9}}, {295, {16, 17}},  // the right stop reaches the last two
   };
   for (const auto& c : cases) {
     Run([&] {
@@ -163,7 +169,7 @@ TEST_F(PlayLoopTest, ShotsFlyTwoRowsAFrameAndLeaveAboveTheTop) {
     state.shots[1] = Shot{true, 200, 1};
     state.shots[2] = Shot{true, 150, 157};
     state.shots[3] = Shot{true, 150, 100};  // above shotCount: never moved or drawn
-    state.spiderY.fill(kFloorY);  // out of every shot's reach
+    state.spiderY.fill(kFloorY);            // out of every shot's reach
     ComposeFrame(state);
     EXPECT_TRUE(state.shots[0].active);
     EXPECT_EQ(state.shots[0].y, 1);

@@ -1,8 +1,13 @@
+#include "game/title.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <vector>
 
-#include "game/title.h"
+#include "game/ready_screen.h"
+#include "graphics/palette.h"
 #include "graphics/sprites.h"
 #include "tests/game/play_fixture.h"
 
@@ -39,8 +44,8 @@ TEST(TitleZoom, LogoKeepsItsProportionsWithHalvesRoundedUp) {
   // A square logo grows one row a column; a flat one stays 2 high for a long while.
   for (const auto& [k, h] : ZoomSizes(50, 50)) EXPECT_EQ(h, k);
   const auto flat = ZoomSizes(100, 10);
-  EXPECT_EQ(flat[4].second, 2);   // 2 + 4 * 0.1 = 2.4
-  EXPECT_EQ(flat[5].second, 3);   // 2.5 rounds up
+  EXPECT_EQ(flat[4].second, 2);  // 2 + 4 * 0.1 = 2.4
+  EXPECT_EQ(flat[5].second, 3);  // 2.5 rounds up
   EXPECT_EQ(flat.back().second, 12);
   EXPECT_TRUE(ZoomSizes(1, 50).empty());
 }
@@ -89,7 +94,8 @@ TEST(TitleRain, ColumnsComeInAsASlantingFront) {
       AllocSprite(18, 60, spider);
       const auto block = SpriteBlock(spider);
       for (int row = 0; row < 60; ++row) {
-        for (int col = 0; col < 18; ++col) block[std::size_t(4 + row * 18 + col)] = uint8_t(row + 1);
+        for (int col = 0; col < 18; ++col)
+          block[std::size_t(4 + row * 18 + col)] = uint8_t(row + 1);
       }
     }
     ClearPage(VisiblePage(), 0);
@@ -114,6 +120,52 @@ TEST(TitleRain, ColumnsComeInAsASlantingFront) {
     EXPECT_EQ(PixelAt(VisiblePage(), 18, 199), 4);
     EXPECT_EQ(PixelAt(VisiblePage(), 18, 196), 1);
   });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadyBanner, SpreadsToTwentyFiveClosesToMinusTwelveAndSettlesAtZero) {
+  const std::vector<int16_t> spacings = BannerSpacings();
+  ASSERT_EQ(spacings.size(), 95u);
+  EXPECT_EQ(spacings.front(), -20);
+  EXPECT_EQ(spacings[45], 25);
+  EXPECT_EQ(spacings[46], 24);
+  EXPECT_EQ(spacings[82], -12);
+  EXPECT_EQ(spacings[83], -11);
+  EXPECT_EQ(spacings.back(), 0);
+  for (std::size_t i = 1; i < spacings.size(); ++i) {
+    EXPECT_EQ(std::abs(spacings[i] - spacings[i - 1]), 1) << i;
+  }
+}
+
+TEST(ReadyBanner, LeavesBlackPagesAndTheGamesPalette) {
+  VirtualHost host;
+  // Enter once the 95 banner frames are over: one typed before would be dropped.
+  host.ScheduleKeyAtRetrace(400, 13, 0x1C);
+  bool returned = false;
+  std::array<PaletteEntry, 256> after{};
+  const int exitCode = RunWithTestSprites(host, [&] {
+    for (int i = 0; i < 256; ++i)
+      SetPaletteEntry(uint8_t(i), uint8_t(i % 64), 7, uint8_t(63 - i % 64));
+    SaveTargetPalette();
+    ClearPage(VisiblePage(), 5);
+    ClearPage(WorkPage(), 6);
+    ClearPage(BackdropPage(), 7);
+    ReadyScreen();
+    returned = true;
+    for (uint8_t pixel : VisiblePage()) ASSERT_EQ(pixel, 0);
+    for (uint8_t pixel : WorkPage()) ASSERT_EQ(pixel, 0);
+    for (uint8_t pixel : BackdropPage()) ASSERT_EQ(pixel, 0);
+    for (int i = 0; i < 256; ++i) {
+      GetPaletteEntry(uint8_t(i), after[std::size_t(i)].red, after[std::size_t(i)].green,
+                      after[std::size_t(i)].blue);
+    }
+  });
+  EXPECT_EQ(exitCode, 0) << host.ConsoleText();
+  EXPECT_TRUE(returned);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(after[std::size_t(i)], TargetPalette()[std::size_t(i)]);
 }
 
 }  // namespace
