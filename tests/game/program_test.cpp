@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/clock.h"
+#include "game/game_assets.h"
+#include "graphics/sprites.h"
 #include "platform/files.h"
 #include "platform/timer.h"
 #include "tests/game/program_driver.h"
@@ -148,6 +150,35 @@ TEST(ProgramTest, WithoutVgaTheMessageFollowsTheSoundLine) {
             "\r\n Placa de som não encontrada. \r\n Seu vídeo não suporta modo VGA. \r\n ");
   EXPECT_EQ(driver.Host().DisplayOpenings(), 0);
   EXPECT_NE(GetTickHandler(), &ClockTick);
+}
+
+TEST(ProgramTest, EntersBeforeThePromptDoNotEndTheTitle) {
+  TempFolder folder;
+  CopyDataFile(folder.Path());
+  ProgramDriver driver;
+  // The zooms take a frame for each column of the two logos, the credit line 180 frames, and the
+  // first frame shown is the start of the half second before the title.
+  auto framesBeforePrompt = [] {
+    return 35 + SpriteWidth(SpriteAt(SpriteSlot::kFirstLogo)) +
+           SpriteWidth(SpriteAt(SpriteSlot::kSecondLogo)) + 180 - 2;
+  };
+  driver.Add(DriverStep("title", After(1)).OnReached([&](const DisplayFrame& frame) {
+    const int last = framesBeforePrompt() - 10;
+    for (int at = 5; at < last; at += 20) {
+      driver.Host().ScheduleKeyAtRetrace(frame.retraceIndex + uint64_t(at), 13, 0x1C);
+    }
+  }));
+  driver.Add(DriverStep("prompt", [&](const DisplayFrame&, Screen, int n) {
+               return n >= framesBeforePrompt() + 600;
+             }).BreakAfter());
+  bool readyShown = false;
+  driver.Host().onPresent = [&, previous = driver.Host().onPresent](const DisplayFrame& frame) {
+    readyShown = readyShown || ClassifyFrame(frame) == Screen::ReadyWaiting;
+    previous(frame);
+  };
+  EXPECT_EQ(driver.Run(folder.Path()), 255);
+  EXPECT_EQ(driver.Reached(), (std::vector<std::string>{"title", "prompt"}));
+  EXPECT_FALSE(readyShown);
 }
 
 TEST(ProgramTest, QuitWithSPrintsTheMemoryBeforeFreeingAndTheClosingLines) {
