@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "tests/resources/data_file_fixture.h"
+#include "tests/resources/loader_exercise.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "text/fonts.h"
@@ -191,6 +192,54 @@ TEST(DataFileTest, ASpriteRecordCutShortIsReportedByTheFontLoader) {
   LoadFile(file, &exitCode, &console);
   EXPECT_EQ(exitCode, 1);
   EXPECT_NE(console.find(" Erro ao carregar as fontes - Erro #F100 - QRX. "), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzzer's run over files made in code: whole ones must load, draw and give every heap byte
+// back; damaged ones must end the program in one of its defined ways.
+TEST(LoaderExerciseTest, WholeAndDamagedFilesHaveDefinedOutcomes) {
+  const DataFileSpec base = DefaultDataFile();
+  const Bytes whole = DataFileBytes(base);
+  DataFileSpec wide = base;
+  wide.sprites[4] = MakeSprite(300, 2, [](int column, int) { return uint8_t(column); });
+  wide.sprites[5] = MakeSprite(0, 0, [](int, int) { return uint8_t(0); });
+  DataFileSpec largest = base;
+  largest.sprites[0] = MakeSprite(256, 255, [](int column, int row) { return uint8_t(column ^ row); });
+  DataFileSpec tooLarge = base;
+  tooLarge.sprites[0] = MakeSprite(256, 256, [](int, int) { return uint8_t(1); });
+  DataFileSpec badTag = base;
+  badTag.secondFont.tag = "05X05";
+  // Shorter than the game's two sounds, which are found from the end.
+  DataFileSpec noSounds = base;
+  noSounds.secondFont = FontOfSize("04x04");
+  noSounds.sampleArea.clear();
+
+  const struct {
+    const char* name;
+    Bytes file;
+    int exitCode;
+  } cases[] = {
+      {"whole", whole, 0},
+      {"a wide sprite and an empty one", DataFileBytes(wide), 0},
+      {"the largest sprite a block holds", DataFileBytes(largest), 0},
+      {"a sprite too large for a block", DataFileBytes(tooLarge), 203},
+      {"a bad size tag", DataFileBytes(badTag), 1},
+      {"empty", {}, 1},
+      {"cut inside the palette", Bytes(whole.begin(), whole.begin() + 500), 1},
+      {"cut inside the sprites", Bytes(whole.begin(), whole.begin() + 812), 1},
+      {"no room for the sounds", DataFileBytes(noSounds), 1},
+  };
+  for (const auto& c : cases) {
+    const ExerciseOutcome outcome = ExerciseDataFile(c.file);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name << "\n" << outcome.console;
+    EXPECT_TRUE(ExerciseIsSound(outcome)) << c.name;
+    if (c.exitCode == 0) {
+      EXPECT_TRUE(outcome.loaded && outcome.heapRestored) << c.name;
+    }
+  }
 }
 
 }  // namespace
