@@ -17,7 +17,10 @@ struct Sprite {
 // record length w*h + 9. Returns 0 and leaves the sprite alone when the largest free heap block is
 // too small, or when the block would not fit in 65535 bytes.
 uint16_t AllocSprite(uint16_t width, uint16_t height, Sprite& sprite);
+// Releases the block with the size w*h + 14 taken from its header; the sprite keeps referring to
+// it. A sprite without a block: nothing.
 void FreeSprite(Sprite& sprite);
+// The header's words; 0 for a sprite without a block.
 uint16_t SpriteWidth(const Sprite& sprite);
 uint16_t SpriteHeight(const Sprite& sprite);
 // The whole block, header first: the resource loader reads a record into it. Empty while the

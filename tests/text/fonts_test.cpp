@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/display.h"
 #include "platform/files.h"
 #include "platform/heap.h"
 #include "tests/resources/data_file_fixture.h"
@@ -15,6 +16,11 @@
 namespace {
 
 const char* const kFontError = " Erro ao carregar as fontes - Erro #F100 - QRX. \r\n";
+
+// Whether the window was still open when the program ended, before the machine shut down.
+VirtualHost* endingHost = nullptr;
+bool displayOpenAtExit = false;
+void RecordDisplayAtExit() { displayOpenAtExit = endingHost->DisplayIsOpen(); }
 
 class FontsTest : public ::testing::Test {
  protected:
@@ -207,6 +213,10 @@ TEST_F(FontsTest, EveryFailureEndsInTheFontErrorStop) {
         caseHost,
         [&] {
           ResetFontSlots();
+          SetGraphicsMode();
+          endingHost = &caseHost;
+          displayOpenAtExit = true;
+          AddExitProcedure(RecordDisplayAtExit);
           if (c.errorPendingBefore) {
             FileHandle other;
             FileBind(other, "NOTHERE.DAT");
@@ -223,6 +233,7 @@ TEST_F(FontsTest, EveryFailureEndsInTheFontErrorStop) {
     EXPECT_NEAR(tones[0].frequencyHz, 100, 0.1);
     EXPECT_EQ(tones[1].frequencyHz, 0);
     EXPECT_GE(tones[1].atNs - tones[0].atNs, int64_t(200) * 1'000'000);
+    EXPECT_FALSE(displayOpenAtExit) << "the text mode is set again";
     EXPECT_FALSE(FontSlotAt(1).loaded);
     EXPECT_EQ(freeBefore - HeapFreeTotal(), c.allocates ? 2325 : 0);
   }
