@@ -193,6 +193,9 @@ TEST_F(DrawTextTest, NothingIsDrawnWithAnEmptyTextOrASlotWithoutAFont) {
   Draw([&] {
     DrawText(0, 0, "", 1, page, 1, 0, 0);
     for (const uint8_t slot : {0, 2, 4, 5, 255}) DrawText(0, 0, "ABC", slot, page, 1, 1, 0);
+    // A released slot is empty, not a slot whose glyphs are gone.
+    FreeFont(3);
+    DrawText(0, 0, "ABC", 3, page, 1, 1, 0);
     ResetFontSlots();
     DrawText(0, 0, "ABC", 1, page, 1, 1, 0);
   });

@@ -109,13 +109,17 @@ TEST_F(FontsTest, EveryOneOfTheNineSizesLoadsItsWholeGlyphBlock) {
   }
 }
 
-TEST_F(FontsTest, SlotNumbersAboveFourLoadSlotFour) {
+TEST_F(FontsTest, SlotNumbersAboveFourLoadSlotFourAndZeroLoadsSlotOne) {
   folder.Write("FONTS.DAT", FontRecord(Numbered("05x05", 0)));
   EXPECT_EQ(Run([] { LoadFont(7, "FONTS.DAT", 0, 3); }), 0);
   EXPECT_TRUE(FontSlotAt(4).loaded);
   EXPECT_EQ(FontSlotAt(4).accentOffset, 3);
   for (const uint8_t slot : {1, 2, 3}) EXPECT_FALSE(FontSlotAt(slot).loaded) << int(slot);
   EXPECT_FALSE(FontSlotAt(7).loaded);
+
+  EXPECT_EQ(Run([] { LoadFont(0, "FONTS.DAT", 0, 3); }), 0);
+  EXPECT_TRUE(FontSlotAt(1).loaded);
+  EXPECT_FALSE(FontSlotAt(0).loaded);
 }
 
 TEST_F(FontsTest, LoadingIntoALoadedSlotReleasesItsOldBlockFirst) {
