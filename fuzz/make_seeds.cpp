@@ -29,15 +29,16 @@ int main(int argc, char** argv) {
   const DataFileSpec base = DefaultDataFile();
   const Bytes whole = DataFileBytes(base);
   WriteSeed(folder, "whole", whole);
-  for (const char* tag : {"04x04", "05x05", "08x08", "08x10", "10x10", "13x13", "16x16", "18x18",
-                          "20x20"}) {
+  for (const char* tag :
+       {"04x04", "05x05", "08x08", "08x10", "10x10", "13x13", "16x16", "18x18", "20x20"}) {
     DataFileSpec spec = base;
     spec.secondFont = FontOfSize(tag);
     WriteSeed(folder, std::string("second-font-") + tag, DataFileBytes(spec));
   }
   for (const std::size_t length : {std::size_t(0), std::size_t(41), std::size_t(808),
                                    std::size_t(809), std::size_t(812), std::size_t(900)}) {
-    WriteSeed(folder, "cut-" + std::to_string(length), Bytes(whole.begin(), whole.begin() + long(length)));
+    WriteSeed(folder, "cut-" + std::to_string(length),
+              Bytes(whole.begin(), whole.begin() + long(length)));
   }
   DataFileSpec zero = base;
   zero.sprites[3] = MakeSprite(0, 0, [](int, int) { return uint8_t(0); });

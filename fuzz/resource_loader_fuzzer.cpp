@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "fuzz/libfuzzer_entry.h"
 #include "tests/resources/loader_exercise.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const ExerciseOutcome outcome = ExerciseDataFile({data, size});
+int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
+  const ExerciseOutcome outcome = ExerciseDataFile({bytes, size});
   if (!ExerciseIsSound(outcome)) {
     std::fprintf(stderr, "exit code %d, loaded %d, heap restored %d\n%s\n", outcome.exitCode,
                  int(outcome.loaded), int(outcome.heapRestored), outcome.console.c_str());

@@ -131,7 +131,8 @@ uint16_t AllocSprite(uint16_t width, uint16_t height, Sprite& sprite) {
 void FreeSprite(Sprite& sprite) {
   if (sprite.block.IsNull()) return;
   const std::span<const uint8_t> header = MemoryBytes(sprite.block, kHeaderBytes);
-  const uint32_t blockBytes = uint32_t(ReadWord(header, 0)) * ReadWord(header, 2) + kBlockExtraBytes;
+  const uint32_t blockBytes =
+      uint32_t(ReadWord(header, 0)) * ReadWord(header, 2) + kBlockExtraBytes;
   // A header that no longer matches its block is released with the wrong size, which the heap
   // answers with its stop 204: it cannot happen to a block filled from one record.
   HeapFree(sprite.block, uint16_t(blockBytes));

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr uint8_t kFirstGlyphCode = 32;   // space
-constexpr uint8_t kLastGlyphCode = 124;   // "|"
+constexpr uint8_t kFirstGlyphCode = 32;  // space
+constexpr uint8_t kLastGlyphCode = 124;  // "|"
 
 // The characters the game's texts put before a letter to carry an accent over it: acute, the
 // circumflex "^", grave, the tilde "{" and the diaeresis "|".

@@ -73,7 +73,8 @@ const FontSize* MatchSizeTag(std::span<const uint8_t, kTagBytes> tagBytes) {
 
 void ResetFontSlots() { fonts = FontState{}; }
 
-void LoadFont(uint8_t slotNumber, const ShortText& fileName, int32_t position, uint8_t accentOffset) {
+void LoadFont(uint8_t slotNumber, const ShortText& fileName, int32_t position,
+              uint8_t accentOffset) {
   slotNumber = std::clamp<uint8_t>(slotNumber, 1, kFontSlots);
   if (fonts.slots[slotNumber - 1].loaded) FreeFont(slotNumber);
   FontSlot& slot = fonts.slots[slotNumber - 1];
@@ -87,8 +88,8 @@ void LoadFont(uint8_t slotNumber, const ShortText& fileName, int32_t position, u
   FileReadBlock(file, slot.header, kHeaderBytes);
   std::array<uint8_t, kTagBytes> tagBytes{};
   FileReadBlock(file, tagBytes, kTagBytes);
-  slot.tag = BasicShortText<kTagBytes>::FromBytes(
-      std::span<const uint8_t>(tagBytes).subspan(1, std::min<std::size_t>(tagBytes[0], kTagLength)));
+  slot.tag = BasicShortText<kTagBytes>::FromBytes(std::span<const uint8_t>(tagBytes).subspan(
+      1, std::min<std::size_t>(tagBytes[0], kTagLength)));
 
   // A record whose tag names none of the nine sizes has no cell size and no block size: it is
   // refused as a damaged font, before anything is allocated for it.

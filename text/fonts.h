@@ -5,20 +5,20 @@
 // Every slot owns its own glyph block. Two slots may hold fonts of the same cell size, each drawn
 // with its own glyphs, and replacing one never releases the block the other still uses.
 
+#include <array>
 #include <cstdint>
 #include <span>
-
-#include <array>
 
 #include "platform/memory.h"
 #include "platform/short_text.h"
 
 struct FontSlot {
-  std::array<uint8_t, 36> header{};  // the record's first 36 bytes, kept as read; nothing reads them
-  BasicShortText<6> tag;             // the size tag, "05x05" and so on
-  uint8_t width = 0;                 // cell width in pixels, the advance before spacing
-  uint8_t height = 0;                // cell height in pixels
-  uint16_t glyphBytes = 0;           // width * height
+  // The record's first 36 bytes, kept as read; nothing reads them.
+  std::array<uint8_t, 36> header{};
+  BasicShortText<6> tag;    // the size tag, "05x05" and so on
+  uint8_t width = 0;        // cell width in pixels, the advance before spacing
+  uint8_t height = 0;       // cell height in pixels
+  uint16_t glyphBytes = 0;  // width * height
   bool loaded = false;
   uint8_t accentOffset = 0;  // rows by which accents are raised and a cedilla lowered
   RealPointer glyphs{};      // the slot's glyph block, 93 * glyphBytes bytes; null when empty

@@ -44,7 +44,8 @@ SpriteSpec MakeSprite(uint16_t width, uint16_t height,
 Bytes FontRecord(const FontSpec& font) {
   Bytes bytes(font.header.begin(), font.header.end());
   bytes.push_back(font.tagLength);
-  for (std::size_t at = 0; at < 5; ++at) bytes.push_back(at < font.tag.size() ? uint8_t(font.tag[at]) : 0);
+  for (std::size_t at = 0; at < 5; ++at)
+    bytes.push_back(at < font.tag.size() ? uint8_t(font.tag[at]) : 0);
   for (int code = 32; code <= 124; ++code) {
     for (int column = 0; column < font.width; ++column) {
       for (int row = 0; row < font.height; ++row) bytes.push_back(font.pixel(code, column, row));
@@ -53,7 +54,8 @@ Bytes FontRecord(const FontSpec& font) {
   return bytes;
 }
 
-FontSpec FontOfSize(const std::string& tag, std::function<uint8_t(int code, int column, int row)> pixel) {
+FontSpec FontOfSize(const std::string& tag,
+                    std::function<uint8_t(int code, int column, int row)> pixel) {
   FontSpec font;
   font.tag = tag;
   font.width = std::stoi(tag.substr(0, 2));

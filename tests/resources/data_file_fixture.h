@@ -47,12 +47,12 @@ FontSpec FontOfSize(const std::string& tag,
 // A whole data file of the game's layout.
 struct DataFileSpec {
   std::array<uint8_t, 41> front{};
-  Bytes palette;                   // 768 bytes
+  Bytes palette;                    // 768 bytes
   std::vector<SpriteSpec> sprites;  // 11 for the game
   FontSpec firstFont;
   FontSpec secondFont;
-  Bytes gap;          // bytes between the second font and the sample area, which nothing reads
-  Bytes sampleArea;   // 29500 bytes
+  Bytes gap;         // bytes between the second font and the sample area, which nothing reads
+  Bytes sampleArea;  // 29500 bytes
 };
 // Eleven small sprites of different sizes, a 5x5 and an 8x10 font, recognisable sample bytes.
 DataFileSpec DefaultDataFile();

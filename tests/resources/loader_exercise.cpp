@@ -30,15 +30,21 @@ void DrawEverything(const LoadedResources& loaded) {
     const int16_t width = int16_t(SpriteWidth(sprite));
     const int16_t height = int16_t(SpriteHeight(sprite));
     const int16_t places[][2] = {
-        {0, 0},       {int16_t(1 - width), int16_t(1 - height)}, {319, 199}, {-32768, -32768},
-        {32767, 32767}, {300, 190}, {-5, 100}, {int16_t(320 - width), int16_t(200 - height)},
+        {0, 0},         {int16_t(1 - width), int16_t(1 - height)},
+        {319, 199},     {-32768, -32768},
+        {32767, 32767}, {300, 190},
+        {-5, 100},      {int16_t(320 - width), int16_t(200 - height)},
     };
     for (const auto& place : places) {
       PutSprite(place[0], place[1], sprite, page);
       PutSpriteOpaque(place[0], place[1], sprite, page);
     }
     const uint16_t sizes[][2] = {
-        {0, 0}, {1, 1}, {1, 2}, {2, 2}, {uint16_t(width), uint16_t(height)},
+        {0, 0},
+        {1, 1},
+        {1, 2},
+        {2, 2},
+        {uint16_t(width), uint16_t(height)},
         {uint16_t(2 * width + 1), uint16_t(3 * height)},
     };
     const int16_t scaledPlaces[][2] = {{0, 0}, {-10, -10}, {310, 195}, {35, 15}, {-32768, 100}};

@@ -9,9 +9,9 @@
 #include <string>
 
 struct ExerciseOutcome {
-  int exitCode = 0;            // of the program run; ends by ExitProgram or a stop are normal
-  bool loaded = false;         // the whole load succeeded and everything was drawn
-  bool heapRestored = false;   // releasing every block gave the heap back whole
+  int exitCode = 0;           // of the program run; ends by ExitProgram or a stop are normal
+  bool loaded = false;        // the whole load succeeded and everything was drawn
+  bool heapRestored = false;  // releasing every block gave the heap back whole
   std::string console;
 };
 

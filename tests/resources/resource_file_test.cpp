@@ -169,8 +169,8 @@ TEST(DataFileTest, BytesThatNothingReadsChangeNothing) {
 TEST(DataFileTest, TheSecondFontMayHaveAnyOfTheNineSizes) {
   const DataFileSpec base = DefaultDataFile();
   const Snapshot expected = LoadFile(DataFileBytes(base));
-  for (const char* tag : {"04x04", "05x05", "08x08", "08x10", "10x10", "13x13", "16x16", "18x18",
-                          "20x20"}) {
+  for (const char* tag :
+       {"04x04", "05x05", "08x08", "08x10", "10x10", "13x13", "16x16", "18x18", "20x20"}) {
     DataFileSpec spec = base;
     spec.secondFont = FontOfSize(tag);
     const Snapshot loaded = LoadFile(DataFileBytes(spec));
@@ -207,7 +207,8 @@ TEST(LoaderExerciseTest, WholeAndDamagedFilesHaveDefinedOutcomes) {
   wide.sprites[4] = MakeSprite(300, 2, [](int column, int) { return uint8_t(column); });
   wide.sprites[5] = MakeSprite(0, 0, [](int, int) { return uint8_t(0); });
   DataFileSpec largest = base;
-  largest.sprites[0] = MakeSprite(256, 255, [](int column, int row) { return uint8_t(column ^ row); });
+  largest.sprites[0] =
+      MakeSprite(256, 255, [](int column, int row) { return uint8_t(column ^ row); });
   DataFileSpec tooLarge = base;
   tooLarge.sprites[0] = MakeSprite(256, 256, [](int, int) { return uint8_t(1); });
   DataFileSpec badTag = base;

@@ -34,7 +34,9 @@ class SpritesTest : public ::testing::Test {
     return sprite;
   }
 
-  uint8_t At(int column, int row) const { return pageBytes[std::size_t(row) * 320 + std::size_t(column)]; }
+  uint8_t At(int column, int row) const {
+    return pageBytes[std::size_t(row) * 320 + std::size_t(column)];
+  }
   int Written() const {
     int count = 0;
     for (uint8_t byte : pageBytes) count += byte != kBackground;
@@ -73,7 +75,7 @@ TEST_F(SpritesTest, AllocSpriteRefusesBlocksPastSixteenBitsAndLeavesTheSpriteAlo
       {65521, 1, 65530},  // a block of exactly 65535 bytes
       {65522, 1, 0},      // 65536 bytes: the 16-bit size would wrap to 0
       {256, 256, 0},      // 65550 bytes: would wrap to a 14-byte block
-      {65535, 65535, 0},
+      {65535, 65535, 0},  // far past it
       {0, 0, 9},          // an empty sprite still has its header and filler
   };
   for (const auto& c : cases) {
@@ -302,7 +304,8 @@ TEST_F(SpritesTest, SpritesWithoutPixelsOrBeyondTheirBlockDrawNothing) {
   block[0] = 200;
   block[2] = 200;
   const Sprite none;
-  for (const Sprite* sprite : {static_cast<const Sprite*>(&empty), static_cast<const Sprite*>(&liar), &none}) {
+  for (const Sprite* sprite :
+       {static_cast<const Sprite*>(&empty), static_cast<const Sprite*>(&liar), &none}) {
     PutSprite(0, 0, *sprite, page);
     PutSpriteOpaque(0, 0, *sprite, page);
     PutSpriteScaled(0, 0, 20, 20, *sprite, page);

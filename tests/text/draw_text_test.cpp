@@ -26,9 +26,8 @@ class DrawTextTest : public ::testing::Test {
     Bytes file = FontRecord(FontOfSize("05x05", [](int code, int column, int row) {
       return uint8_t((column + row) % 2 == 0 ? code : 0);
     }));
-    const Bytes place = FontRecord(FontOfSize("05x05", [](int, int column, int row) {
-      return uint8_t(1 + 5 * row + column);
-    }));
+    const Bytes place = FontRecord(FontOfSize(
+        "05x05", [](int, int column, int row) { return uint8_t(1 + 5 * row + column); }));
     file.insert(file.end(), place.begin(), place.end());
     folder.Write("FONTS.DAT", file);
     pageBytes.fill(kBackground);
@@ -53,7 +52,9 @@ class DrawTextTest : public ::testing::Test {
     Draw([&] { DrawText(x, y, text, slot, page, spacing, opaque, colour); });
   }
 
-  uint8_t At(int column, int row) const { return pageBytes[std::size_t(row) * 320 + std::size_t(column)]; }
+  uint8_t At(int column, int row) const {
+    return pageBytes[std::size_t(row) * 320 + std::size_t(column)];
+  }
   int Written() const {
     int count = 0;
     for (uint8_t byte : pageBytes) count += byte != kBackground;

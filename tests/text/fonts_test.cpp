@@ -208,9 +208,10 @@ TEST_F(FontsTest, EveryFailureEndsInTheFontErrorStop) {
     VirtualHost caseHost;
     if (!c.file.empty()) caseFolder.Write("FONTS.DAT", c.file);
     if (c.readOnly) {
-      std::filesystem::permissions(caseFolder / "FONTS.DAT", std::filesystem::perms::owner_read |
-                                                                 std::filesystem::perms::group_read |
-                                                                 std::filesystem::perms::others_read);
+      std::filesystem::permissions(caseFolder / "FONTS.DAT",
+                                   std::filesystem::perms::owner_read |
+                                       std::filesystem::perms::group_read |
+                                       std::filesystem::perms::others_read);
     }
     int32_t freeBefore = 0;
     const int exitCode = RunAsProgram(

@@ -56,7 +56,8 @@ class Sheet {
   void PutRegion(int x, int y, Page page, int left, int top, int width, int height, int scale) {
     for (int row = 0; row < height; ++row) {
       for (int column = 0; column < width; ++column) {
-        const uint8_t value = page[std::size_t(top + row) * kPageWidth + std::size_t(left + column)];
+        const uint8_t value =
+            page[std::size_t(top + row) * kPageWidth + std::size_t(left + column)];
         for (int dy = 0; dy < scale; ++dy) {
           for (int dx = 0; dx < scale; ++dx) {
             Put(x + column * scale + dx, y + row * scale + dy, value);
@@ -160,7 +161,9 @@ void ComposeSheet(const std::array<uint8_t, 768>& palette,
 
   // The sprites at their own size, drawn opaque (the transparent colour shows as colour 0) and
   // transparent over the panel colour.
-  y += Label(sheet, kMargin, y, "SPRITES 1X: OPAQUE, THEN TRANSPARENT OVER COLOUR 18", ink, background) + 4;
+  y += Label(sheet, kMargin, y, "SPRITES 1X: OPAQUE, THEN TRANSPARENT OVER COLOUR 18", ink,
+             background) +
+       4;
   const char* const roles[SpriteSlot::kCount] = {"SPIDER 1", "SPIDER 2", "CANNON",  "FIRE 2",
                                                  "FIRE 3",   "FIRE 4",   "SHOT 1",  "SHOT 2",
                                                  "LOGO 1",   "LOGO 2",   "BACKDROP"};
@@ -192,7 +195,8 @@ void ComposeSheet(const std::array<uint8_t, 768>& palette,
   y += rowHeight + 16;
 
   // The small sprites enlarged, to judge their pixels.
-  y += Label(sheet, kMargin, y, "SMALL SPRITES 4X, TRANSPARENT OVER COLOUR 18", ink, background) + 4;
+  y +=
+      Label(sheet, kMargin, y, "SMALL SPRITES 4X, TRANSPARENT OVER COLOUR 18", ink, background) + 4;
   x = kMargin;
   rowHeight = 0;
   for (int slot = SpriteSlot::kSpider1; slot <= SpriteSlot::kShot2; ++slot) {
@@ -225,8 +229,8 @@ void ComposeSheet(const std::array<uint8_t, 768>& palette,
                 font.width, font.height, font.glyphBytes, 0);
       const int column = index % glyphsPerRow;
       const int row = index / glyphsPerRow;
-      sheet.PutRegion(kMargin + column * cellWidth * scale, y + row * cellHeight * scale, page, 0, 0,
-                      cellWidth, cellHeight, scale);
+      sheet.PutRegion(kMargin + column * cellWidth * scale, y + row * cellHeight * scale, page, 0,
+                      0, cellWidth, cellHeight, scale);
     }
     y += ((kGlyphCount + glyphsPerRow - 1) / glyphsPerRow) * cellHeight * scale + 14;
   }
