@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,21 +71,23 @@ std::string ReadText(const std::filesystem::path& path) {
 class XvfbGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "xdpyinfo"}) {
+    for (const char* tool : {"Xvfb", "xdotool", "xdpyinfo", "xwd"}) {
       if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    // A display nobody uses: no lock file and no socket.
-    for (int number = 90; number < 190; ++number) {
-      if (!std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") &&
-          !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
-        display_ = ":" + std::to_string(number);
-        break;
-      }
-    }
-    ASSERT_FALSE(display_.empty());
-    xvfb_ =
-        Spawn({"Xvfb", display_, "-screen", "0", "1280x1024x24", "-noreset", "-nolisten", "tcp"},
-              logs_.Path(), {}, logs_ / "xvfb.txt");
+    // Xvfb picks a free display itself and writes its number to the pipe, so that two tests
+    // starting at once never take the same one.
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                   "-noreset", "-nolisten", "tcp"},
+                  logs_.Path(), {}, logs_ / "xvfb.txt");
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << ReadText(logs_ / "xvfb.txt");
+    display_ = ":" + number;
     ASSERT_TRUE(
         WaitFor([&] { return X("xdpyinfo >/dev/null 2>&1") == 0; }, std::chrono::seconds(30)))
         << ReadText(logs_ / "xvfb.txt");
@@ -105,6 +110,75 @@ class XvfbGame : public ::testing::Test {
   }
 
   void Keys(const std::string& keys) { X("xdotool key --delay 60 " + keys + " >/dev/null 2>&1"); }
+
+  // Whether the window shows the high-score table asking for a name: the bands of palette colours
+  // 23 down to 16 with column 0 black, and the question's text over band 17. The window is
+  // captured with xwd and the game's pixels looked up through the 4:3 scaling, the colours being
+  // those of the data file's palette, which the table shows faded in.
+  bool ShowsNameEntry(const std::string& window) {
+    const auto capture = logs_ / "window.xwd";
+    if (X("xwd -silent -id " + window + " > " + capture.string() + " 2>/dev/null") != 0) {
+      return false;
+    }
+    const std::string xwd = ReadText(capture);
+    auto word = [&](std::size_t at) {
+      if (at + 4 > xwd.size()) return uint32_t(0);
+      return uint32_t(uint8_t(xwd[at])) << 24 | uint32_t(uint8_t(xwd[at + 1])) << 16 |
+             uint32_t(uint8_t(xwd[at + 2])) << 8 | uint32_t(uint8_t(xwd[at + 3]));
+    };
+    const uint32_t headerBytes = word(0), width = word(16), height = word(20);
+    const uint32_t byteOrder = word(28), bitsPerPixel = word(44), bytesPerLine = word(48);
+    const uint32_t redMask = word(56), greenMask = word(60), blueMask = word(64);
+    const uint32_t colours = word(76);
+    if (bitsPerPixel != 32 || width < 320 || height < 200) return false;
+    const std::size_t pixelsAt = headerBytes + 12 * std::size_t(colours);
+    if (xwd.size() < pixelsAt + std::size_t(bytesPerLine) * height) return false;
+    // The picture keeps 4:3 inside the window, with bars where the window is wider or taller.
+    const double contentWidth = std::min(double(width), height * 4.0 / 3.0);
+    const double contentHeight = contentWidth * 3.0 / 4.0;
+    const double left = (width - contentWidth) / 2, top = (height - contentHeight) / 2;
+    auto channel = [](uint32_t value, uint32_t mask) {
+      while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        value >>= 1;
+      }
+      return uint8_t(value & mask);
+    };
+    auto colourAt = [&](int x, int y) {
+      const std::size_t px = std::size_t(left + (x + 0.5) * contentWidth / 320);
+      const std::size_t py = std::size_t(top + (y + 0.5) * contentHeight / 200);
+      const std::size_t at = pixelsAt + py * bytesPerLine + px * 4;
+      uint32_t value = 0;
+      for (int b = 0; b < 4; ++b) {
+        const uint32_t byte = uint8_t(xwd[at + std::size_t(b)]);
+        value |= byteOrder == 0 ? byte << (8 * b) : byte << (8 * (3 - b));
+      }
+      return std::array<uint8_t, 3>{channel(value, redMask), channel(value, greenMask),
+                                    channel(value, blueMask)};
+    };
+    auto is = [&](int x, int y, int index) { return colourAt(x, y) == PaletteColour(index); };
+    const bool bands = is(0, 100, 0) && is(1, 24, 23) && is(319, 24, 23) && is(1, 100, 19) &&
+                       is(1, 199, 16) && is(319, 199, 16);
+    if (!bands) return false;
+    for (int y = 170; y <= 174; ++y) {
+      for (int x = 45; x <= 170; ++x) {
+        if (!is(x, y, 17)) return true;
+      }
+    }
+    return false;
+  }
+
+  // A colour of the data file's palette as the window shows it: 6 bits widened to 8.
+  std::array<uint8_t, 3> PaletteColour(int index) {
+    std::ifstream data(SPINDROPPER_DATA_FILE, std::ios::binary);
+    data.seekg(41 + 3 * index);
+    std::array<uint8_t, 3> colour{};
+    for (uint8_t& component : colour) {
+      const int value = data.get() & 63;
+      component = uint8_t(value << 2 | value >> 4);
+    }
+    return colour;
+  }
 
   // True once the game has ended; its exit code then in exitCode_.
   bool GameEnded() {
@@ -133,9 +207,13 @@ TEST_F(XvfbGame, PlayedWithTheKeyboardFromTitleToQuit) {
                 logs_ / "game.txt");
 
   // The window, given the keyboard.
-  const std::string window = "$(xdotool search --sync --name '^Spindropper$' | head -n 1)";
-  ASSERT_EQ(X("timeout 30 xdotool search --sync --name '^Spindropper$' >/dev/null"), 0)
+  ASSERT_EQ(X("timeout 30 xdotool search --sync --name '^Spindropper$' | head -n 1 > " +
+              (logs_ / "window.txt").string()),
+            0)
       << ReadText(logs_ / "game.txt");
+  std::string window = ReadText(logs_ / "window.txt");
+  while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
+  ASSERT_FALSE(window.empty());
   X("xdotool windowfocus --sync " + window + " mousemove --window " + window +
     " 20 20 >/dev/null 2>&1");
 
@@ -155,13 +233,14 @@ TEST_F(XvfbGame, PlayedWithTheKeyboardFromTitleToQuit) {
   const std::string defaults = ReadText(record);
   ASSERT_EQ(defaults.size(), 140u);
 
-  // The name: letters and Enter until the table with the new entry is saved.
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        Keys("Q R X Return");
-        return ReadText(record) != defaults || GameEnded();
-      },
-      std::chrono::seconds(60)));
+  // The name, typed once the window shows the table asking for it: the keys typed before that
+  // are dropped by the name entry.
+  ASSERT_TRUE(
+      WaitFor([&] { return ShowsNameEntry(window) || GameEnded(); }, std::chrono::seconds(60)));
+  ASSERT_NE(game_, 0) << "the game ended early: " << ReadText(logs_ / "game.txt");
+  Keys("Q R X Return");
+  ASSERT_TRUE(WaitFor([&] { return ReadText(record) != defaults || GameEnded(); },
+                      std::chrono::seconds(30)));
   const std::string table = ReadText(record);
   ASSERT_EQ(table.size(), 140u);
 
@@ -188,16 +267,10 @@ TEST_F(XvfbGame, PlayedWithTheKeyboardFromTitleToQuit) {
                               address + "      \r\n\r\n\r\n";
   EXPECT_NE(output.find(closing), std::string::npos) << output;
 
-  // The new entry: a name from the letters typed, padded to ten, somewhere in the table.
+  // The new entry: the name typed, padded to ten.
   bool found = false;
   for (std::size_t place = 0; place < 10; ++place) {
-    const std::string name = table.substr(11 * place + 1, 10);
-    if (table[11 * place] != 10 || name.find_first_of("QRX") != 0) continue;
-    const std::size_t letters = name.find_first_not_of("QRX");
-    EXPECT_EQ(name.find_first_not_of(' ', letters == std::string::npos ? 10 : letters),
-              std::string::npos)
-        << name;
-    found = true;
+    found = found || table.substr(11 * place, 11) == std::string("\x0aQRX       ");
   }
   EXPECT_TRUE(found) << "no entry typed by the player";
 }
