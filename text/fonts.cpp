@@ -15,9 +15,9 @@ namespace {
 
 // The nine cell sizes a font record may name, in the order of their size numbers 1 to 9.
 struct FontSize {
-  const char* tag;  // five characters: width, a lower-case x, height
-  uint8_t width;
-  uint8_t height;
+  const char* tag = "";  // five characters: width, a lower-case x, height
+  uint8_t width = 0;
+  uint8_t height = 0;
 };
 constexpr std::array<FontSize, 9> kFontSizes{{
     {"04x04", 4, 4},

@@ -82,15 +82,15 @@ struct ContactSheetState {
   std::filesystem::path outputPath;
   bool written = false;
   std::string error;
+  // The scratch page on which each piece is drawn before it goes onto the sheet.
+  std::array<uint8_t, kPageBytes> scratchBytes{};
 };
 
 ContactSheetState state;
 
-// The scratch page on which each piece is drawn before it goes onto the sheet.
-std::array<uint8_t, kPageBytes> scratchBytes{};
 Page Scratch(uint8_t colour) {
-  scratchBytes.fill(colour);
-  return Page(scratchBytes);
+  state.scratchBytes.fill(colour);
+  return Page(state.scratchBytes);
 }
 
 // The brightest and the darkest colour of the palette, for labels and the sheet's background.
@@ -113,7 +113,7 @@ int Label(Sheet& sheet, int x, int y, const ShortText& text, uint8_t ink, uint8_
   Page page = Scratch(background);
   DrawText(0, int16_t(font.accentOffset), text, 1, page, 1, 0, 0);
   // The small font's glyph pixels are its own colours; labels are recoloured to one ink.
-  for (uint8_t& byte : scratchBytes) byte = byte == background ? background : ink;
+  for (uint8_t& byte : state.scratchBytes) byte = byte == background ? background : ink;
   const int width = std::min<int>(kPageWidth, int(text.Length()) * (font.width + 1));
   const int height = font.height + font.accentOffset * 2;
   sheet.PutRegion(x, y, page, 0, 0, width, height, 2);
@@ -128,7 +128,8 @@ Box DrawnBox(uint8_t background, int border) {
   Box box{kPageWidth, kPageHeight, 0, 0};
   for (int row = 0; row < kPageHeight; ++row) {
     for (int column = 0; column < kPageWidth; ++column) {
-      if (scratchBytes[std::size_t(row) * kPageWidth + std::size_t(column)] == background) continue;
+      if (state.scratchBytes[std::size_t(row) * kPageWidth + std::size_t(column)] == background)
+        continue;
       box.left = std::min(box.left, column);
       box.top = std::min(box.top, row);
       box.right = std::max(box.right, column + 1);
@@ -144,12 +145,12 @@ Box DrawnBox(uint8_t background, int border) {
 }
 
 struct GameText {
-  const char* label;
+  const char* label = "";
   ShortText text;
-  uint8_t slot;
-  int16_t spacing;
-  uint8_t colour;
-  uint8_t background;
+  uint8_t slot = 1;
+  int16_t spacing = 1;
+  uint8_t colour = 0;  // the colour offset
+  uint8_t background = kBlack;
 };
 
 void ComposeSheet(const std::array<uint8_t, 768>& palette,
