@@ -11,13 +11,14 @@
 
 #include "platform/host/sdl/colour.h"
 #include "platform/host/sdl/key_table.h"
+#include "platform/host/sdl/letterbox.h"
 
 namespace {
 
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 // A VGA monitor shows the 320x200 mode at 4:3: each pixel is 1.2 times as tall as wide, so the
-// picture is laid out as 320x240.
+// window's size is counted in 320x240 units.
 constexpr int kShownHeight = 240;
 constexpr int kAudioRateHz = 48000;
 constexpr int kAudioBufferFrames = 512;
@@ -97,23 +98,29 @@ void SdlHost::AudioCallback(void* mixer, Uint8* stream, int lengthBytes) {
 
 int64_t SdlHost::NowNs() { return SteadyNowNs(); }
 
+// Never spins: with a window, SDL's event wait blocks for all but the last two milliseconds (its
+// timeout counts in whole milliseconds and may wake late), and a precise sleep takes the rest.
+// Events are pumped here only by that wait; the machine takes them through NextEvent right after.
 void SdlHost::WaitUntil(int64_t deadlineNs) {
   for (;;) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) HandleEvent(event);
     if (!events_.empty()) return;
     const int64_t now = SteadyNowNs();
     if (now >= deadlineNs) return;
     const int64_t remainingNs = deadlineNs - now;
-    // Block in SDL's event wait for all but the last two milliseconds (its timeout counts in
-    // whole milliseconds and may wake late), then sleep the rest precisely.
     if (window_ && remainingNs > 3'000'000) {
       const int64_t waitMs = std::min<int64_t>(remainingNs / 1'000'000 - 2, 100);
+      SDL_Event event;
       if (SDL_WaitEventTimeout(&event, int(waitMs))) HandleEvent(event);
       continue;
     }
+    // Without a window no event can come but the terminal's break, which SDL reports as a quit:
+    // look for it at least every 50 ms.
     const int64_t sleepNs = window_ ? remainingNs : std::min<int64_t>(remainingNs, 50'000'000);
     std::this_thread::sleep_for(std::chrono::nanoseconds(sleepNs));
+    if (!window_) {
+      SDL_Event event;
+      while (SDL_PollEvent(&event)) HandleEvent(event);
+    }
   }
 }
 
@@ -207,8 +214,6 @@ void SdlHost::OpenDisplay() {
   if (!window_) return;
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_) {
-    // The logical size letterboxes the 4:3 picture in whatever size the window has.
-    SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kShownHeight);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);
   }
@@ -238,18 +243,44 @@ void SdlHost::ToggleFullscreen() {
   SDL_SetWindowFullscreen(window_, isFullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
+// The picture scaled to fit, and black bars where the window is wider or taller than 4:3. Only
+// the bars are filled: the picture covers the rest, and at the default size there are no bars.
 void SdlHost::Redraw() {
   if (!renderer_) return;
+  int outputWidth = 0;
+  int outputHeight = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return;
+  const PictureRect picture = FitPicture(outputWidth, outputHeight);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
+  if (picture.x > 0) {
+    const SDL_Rect bars[2] = {{0, 0, picture.x, outputHeight},
+                              {picture.x + picture.width, 0,
+                               outputWidth - picture.x - picture.width, outputHeight}};
+    SDL_RenderFillRects(renderer_, bars, 2);
+  }
+  if (picture.y > 0) {
+    const SDL_Rect bars[2] = {{0, 0, outputWidth, picture.y},
+                              {0, picture.y + picture.height, outputWidth,
+                               outputHeight - picture.y - picture.height}};
+    SDL_RenderFillRects(renderer_, bars, 2);
+  }
   if (texture_) {
-    const SDL_Rect shown{0, 0, kScreenWidth, kShownHeight};
+    const SDL_Rect shown{picture.x, picture.y, picture.width, picture.height};
     SDL_RenderCopy(renderer_, texture_, nullptr, &shown);
+  } else {
+    SDL_RenderClear(renderer_);
   }
   SDL_RenderPresent(renderer_);
 }
 
 void SdlHost::PresentFrame(const DisplayFrame& frame) {
+  if (!texture_) return;
+  UploadFrame(frame);
+  Redraw();
+  if (settings_.benchMarkers) CountBenchFrame();
+}
+
+void SdlHost::UploadFrame(const DisplayFrame& frame) {
   if (!texture_) return;
   if (!paletteKnown_ || frame.palette.size() != lastPalette_.size() ||
       !std::equal(frame.palette.begin(), frame.palette.end(), lastPalette_.begin())) {
@@ -271,13 +302,12 @@ void SdlHost::PresentFrame(const DisplayFrame& frame) {
     }
   }
   SDL_UnlockTexture(texture_);
-  Redraw();
-  if (settings_.benchMarkers) CountBenchFrame();
 }
 
 // The window benchmark's markers, as the measuring harness expects them in the working directory:
 // START.TXT just before the first frame is counted, RESULT.TXT right after the last; then the
-// program stays idle for 200 ms, so that its CPU time can be read, and ends as if closed.
+// program stays idle for 200 ms, so that its CPU time can be read, and ends at once with exit
+// code 0 (the harness takes any other code for a failed run).
 void SdlHost::CountBenchFrame() {
   if (benchDone_) return;
   const int64_t now = SteadyNowNs();
@@ -298,7 +328,11 @@ void SdlHost::CountBenchFrame() {
                seconds, double(benchFrames_) / seconds);
   benchDone_ = true;
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  events_.push_back(HostEvent{HostEvent::Kind::Close});
+  CloseDisplay();
+  if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
+  SDL_Quit();
+  std::fflush(stdout);
+  std::_Exit(0);
 }
 
 void SdlHost::StartSample(std::vector<uint8_t> samples, uint32_t rateHz) {

@@ -45,11 +45,15 @@ class SdlHost final : public Host {
 
   const SdlHostSettings& Settings() const { return settings_; }
 
+  // The two halves of PresentFrame, apart for the benchmark: the DAC colours and display memory
+  // into the window's texture, and the texture onto the window.
+  void UploadFrame(const DisplayFrame& frame);
+  void Redraw();
+
  private:
   void OpenAudio();
   void HandleEvent(const SDL_Event& event);
   void ToggleFullscreen();
-  void Redraw();
   void CountBenchFrame();
 
   static void AudioCallback(void* mixer, Uint8* stream, int lengthBytes);

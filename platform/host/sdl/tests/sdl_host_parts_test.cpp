@@ -11,6 +11,7 @@
 #include "platform/host/sdl/audio_mixer.h"
 #include "platform/host/sdl/colour.h"
 #include "platform/host/sdl/key_table.h"
+#include "platform/host/sdl/letterbox.h"
 
 namespace {
 
@@ -36,6 +37,24 @@ TEST(DacColour, ThePaletteBecomesXrgbPerEntry) {
   ExpandDacPalette(std::span<const uint8_t>(dac.data(), 18), xrgb);
   EXPECT_EQ(xrgb[5], 0xFFFF5504u);
   EXPECT_EQ(xrgb[6], 0xFF000000u);
+}
+
+TEST(Letterbox, ThePictureKeeps4To3AndIsCentredBetweenBlackBars) {
+  const struct {
+    int width;
+    int height;
+    PictureRect picture;
+  } cases[] = {
+      {960, 720, {0, 0, 960, 720}},    // the default window: no bars
+      {900, 450, {150, 0, 600, 450}},  // wide: bars left and right
+      {640, 800, {0, 160, 640, 480}},  // tall: bars above and below
+      {1920, 1080, {240, 0, 1440, 1080}},
+      {1, 1, {0, 0, 1, 0}},
+      {0, 600, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FitPicture(c.width, c.height), c.picture) << c.width << "x" << c.height;
+  }
 }
 
 struct KeyCase {
