@@ -48,8 +48,8 @@ void BM_HeadlessGame(benchmark::State& state) {
     frames = result.framesPresented;
   }
   fs::remove_all(folder);
-  state.counters["frames"] = double(frames);
-  state.counters["play_s"] = double(frames) / 70.086;
+  state.counters["frames"] = double(frames);  // frames shown, one a retrace
+  state.counters["program_s"] = double(frames) / 70.086;  // program time, 70.086 frames a second
 }
 BENCHMARK(BM_HeadlessGame)->Unit(benchmark::kMillisecond);
 
