@@ -66,6 +66,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     dup2(out, 1);
     dup2(out, 2);
   }
+  // Built with the sanitizers, a program started here checks its own leaks but not those of the
+  // system libraries SDL starts (D-Bus keeps a buffer to the end).
+  setenv("LSAN_OPTIONS", "suppressions=" SPINDROPPER_LSAN_SUPPRESSIONS ":print_suppressions=0", 0);
   for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
