@@ -9,6 +9,7 @@
 // record layout, the place found, the insert), and the whole high-score screen as the program
 // runs it, drawing every name with the game's fonts, under the virtual host.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -80,7 +81,8 @@ void ScreenEntry() {
   HighScoreScreen();
 }
 
-void CheckTableFunctions(std::span<const uint8_t, kRecordBytes> record) {
+// Returns the place the time wins in the table of the record (0 for none).
+int CheckTableFunctions(std::span<const uint8_t, kRecordBytes> record) {
   const HighScoreTable table = TableFromRecord(record);
   const RecordBytes written = TableToRecord(table);
   for (int place = 1; place <= kHighScorePlaces; ++place) {
@@ -115,6 +117,7 @@ void CheckTableFunctions(std::span<const uint8_t, kRecordBytes> record) {
       if (moved.hours != before.hours || moved.seconds != before.seconds) Fail("insert moves");
     }
   }
+  return found;
 }
 
 }  // namespace
@@ -142,7 +145,8 @@ int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   fuzz.minutes = bytes[1];
   fuzz.seconds = bytes[2];
   const std::span<const uint8_t> file(bytes + 3, size - 3);
-  if (file.size() >= kRecordBytes) CheckTableFunctions(file.first<kRecordBytes>());
+  const bool shortFile = file.size() < kRecordBytes;
+  const int found = shortFile ? 0 : CheckTableFunctions(file.first<kRecordBytes>());
 
   {
     std::ofstream out(fuzz.runFolder / "SPINDR.REC", std::ios::binary | std::ios::trunc);
@@ -166,15 +170,28 @@ int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   ProgramOptions options;
   options.runFolder = fuzz.runFolder;
   const int exitCode = RunProgram(host, ScreenEntry, options);
-  const bool shortFile = file.size() < kRecordBytes;
   // A short file stops the load with runtime error 100; otherwise the screen returns, or waits
   // for an Enter when the keys have run out (the closed window's 255).
   if (shortFile ? exitCode != 100 : (exitCode != 0 && exitCode != 255)) {
     std::fprintf(stderr, "exit code %d, console:\n%s\n", exitCode, host.ConsoleText().c_str());
     Fail("unexpected end of the high-score screen");
   }
-  if (!shortFile && fs::file_size(fuzz.runFolder / "SPINDR.REC") < kRecordBytes) {
-    Fail("the record file was left short");
+  if (shortFile) return 0;
+  std::ifstream in(fuzz.runFolder / "SPINDR.REC", std::ios::binary);
+  const std::vector<uint8_t> saved{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  if (saved.size() < kRecordBytes) Fail("the record file was left short");
+  if (exitCode != 0) return 0;
+  // The screen ran to its end: a won place holds the new time, and without one the file is as it
+  // was.
+  if (found == 0) {
+    if (!std::equal(file.begin(), file.begin() + kRecordBytes, saved.begin())) {
+      Fail("the record file changed without a place won");
+    }
+  } else if (saved[std::size_t(109 + found)] != fuzz.hours ||
+             saved[std::size_t(119 + found)] != fuzz.minutes ||
+             saved[std::size_t(129 + found)] != fuzz.seconds) {
+    Fail("the new time is not in its place in the saved file");
   }
   return 0;
 }
