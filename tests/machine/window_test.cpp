@@ -290,7 +290,24 @@ TEST_F(TestcardWindow, ShowsItsColoursAt4To3AndEndsOnEsc) {
   PressKeys(window, "Escape");
   EXPECT_EQ(WaitForExit(program_), std::optional<int>(0));
   program_ = -1;
-  EXPECT_EQ(ReadText(folder_ / "console.txt"), "");
+  EXPECT_EQ(ReadText(folder_ / "console.txt"), "Keys: 27\r\n");
+}
+
+TEST_F(TestcardWindow, TypedKeysArriveOnceAsBiosKeystrokes) {
+  StartTestcard(display_);
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  // Letters come with their text, the others at their press; none of them twice. The keys go to
+  // the window with their releases, as it stays open; Esc, the last, only pressed.
+  ASSERT_EQ(RunCommand(X("xdotool key --window " + window +
+                         " a shift+b Up ctrl+Left Return BackSpace ctrl+c F1 alt+F7 KP_Enter"))
+                .status,
+            0);
+  PressKeys(window, "Escape");
+  EXPECT_EQ(WaitForExit(program_), std::optional<int>(0));
+  program_ = -1;
+  EXPECT_EQ(ReadText(folder_ / "console.txt"),
+            "Keys: 97 66 0 72 0 115 13 8 3 0 59 0 110 13 27\r\n");
 }
 
 TEST_F(TestcardWindow, KeepsItsPictureWhenResizedAndEndsOnCtrlBreak) {

@@ -158,3 +158,21 @@ std::vector<Keystroke> KeystrokesForText(std::string_view utf8, uint8_t scanCode
   }
   return keystrokes;
 }
+
+KeyPress KeyboardTranslator::KeyDown(SDL_Keycode key, SDL_Scancode scancode, uint16_t modifiers) {
+  const KeyPress press = KeyPressFor(key, scancode, modifiers);
+  if (press.kind == KeyPress::Kind::Keystroke || press.kind == KeyPress::Kind::Break) {
+    suppressText_ = true;
+    return press;
+  }
+  // Only a key press reported here holds back the text that follows it. A key the PC lacks (a
+  // letter of another layout, a composed character) still types, without a scan code.
+  textScanCode_ = PcScanCode(scancode);
+  suppressText_ = false;
+  return KeyPress{};
+}
+
+std::vector<Keystroke> KeyboardTranslator::Text(std::string_view utf8) {
+  if (suppressText_) return {};
+  return KeystrokesForText(utf8, textScanCode_);
+}

@@ -35,3 +35,18 @@ uint8_t PcScanCode(SDL_Scancode scancode);
 
 // Keystrokes for the UTF-8 text of a text input event, each with the scan code given.
 std::vector<Keystroke> KeystrokesForText(std::string_view utf8, uint8_t scanCode);
+
+// Pairs SDL's key presses with the text they type, so that each key reaches the program once: a
+// key reported at its press (Enter, an arrow, Ctrl+letter) holds back any text that follows it,
+// and a typing key gives its text with its own scan code.
+class KeyboardTranslator {
+ public:
+  // What a key press gives at once: a keystroke, the break key, or nothing (its text follows).
+  KeyPress KeyDown(SDL_Keycode key, SDL_Scancode scancode, uint16_t modifiers);
+  // The keystrokes of a text input event.
+  std::vector<Keystroke> Text(std::string_view utf8);
+
+ private:
+  uint8_t textScanCode_ = 0;   // the scan code of the key whose text is expected
+  bool suppressText_ = false;  // the key press was reported already: its text is not
+};

@@ -152,32 +152,19 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
       const SDL_Keysym& key = event.key.keysym;
       if (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT) != 0) {
         if (!event.key.repeat) ToggleFullscreen();
-        suppressText_ = true;
         break;
       }
-      const KeyPress press = KeyPressFor(key.sym, key.scancode, key.mod);
-      switch (press.kind) {
-        case KeyPress::Kind::Keystroke:
-          events_.push_back(HostEvent{HostEvent::Kind::Keystroke, press.keystroke.character,
-                                      press.keystroke.scanCode});
-          suppressText_ = true;
-          break;
-        case KeyPress::Kind::Break:
-          events_.push_back(HostEvent{HostEvent::Kind::Break});
-          suppressText_ = true;
-          break;
-        case KeyPress::Kind::FromText:
-          textScanCode_ = PcScanCode(key.scancode);
-          suppressText_ = false;
-          break;
-        case KeyPress::Kind::None:
-          break;
+      const KeyPress press = keyboard_.KeyDown(key.sym, key.scancode, key.mod);
+      if (press.kind == KeyPress::Kind::Keystroke) {
+        events_.push_back(HostEvent{HostEvent::Kind::Keystroke, press.keystroke.character,
+                                    press.keystroke.scanCode});
+      } else if (press.kind == KeyPress::Kind::Break) {
+        events_.push_back(HostEvent{HostEvent::Kind::Break});
       }
       break;
     }
     case SDL_TEXTINPUT:
-      if (suppressText_) break;
-      for (const Keystroke& keystroke : KeystrokesForText(event.text.text, textScanCode_)) {
+      for (const Keystroke& keystroke : keyboard_.Text(event.text.text)) {
         events_.push_back(
             HostEvent{HostEvent::Kind::Keystroke, keystroke.character, keystroke.scanCode});
       }

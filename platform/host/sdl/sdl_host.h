@@ -12,6 +12,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/sdl/audio_mixer.h"
+#include "platform/host/sdl/key_table.h"
 
 struct SdlHostSettings {
   bool soundOff = false;     // SPINDROPPER_NOSOUND
@@ -75,6 +76,5 @@ class SdlHost final : public Host {
   bool benchDone_ = false;
 
   std::deque<HostEvent> events_;
-  uint8_t textScanCode_ = 0;    // the scan code of the key whose text is expected
-  bool suppressText_ = false;   // the key press was reported already: its text is not
+  KeyboardTranslator keyboard_;
 };

@@ -5,15 +5,19 @@
 //   rows  96 to 183: eight bars 40 pixels wide, colours 9 to 16
 //   rows 184 to 199: colour 0, with a block of colour 17 moving one pixel a frame
 //
-// Esc or any other key sets the text mode again and ends with exit code 0.
+// Esc sets the text mode again, prints the codes of the keys read (an extended key as 0 and its
+// scan code), Esc's 27 last, and ends with exit code 0.
 
 #include <cstdio>
+#include <string>
 
 #include "graphics/display.h"
 #include "graphics/palette.h"
 #include "platform/host/sdl/sdl_program.h"
 #include "platform/host/sdl/testcard_picture.h"
+#include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/short_text.h"
 
 namespace {
 
@@ -43,16 +47,22 @@ void Testcard() {
     SetPaletteEntry(uint8_t(index), colour.red, colour.green, colour.blue);
   }
   DrawBars(WorkPage());
+  std::string keysRead = "Keys:";
   int frame = 0;
-  while (!KeyAvailable()) {
+  for (;;) {
     DrawMovingBlock(WorkPage(), frame++);
     CopyPage(WorkPage(), VisiblePage());
     WaitRetrace();
+    if (!KeyAvailable()) continue;
+    const uint8_t key = ReadKeyCode();
+    keysRead += " " + std::to_string(key);
+    if (key == 0) keysRead += " " + std::to_string(ReadKeyCode());
+    if (key == 27) break;
   }
-  const uint8_t key = ReadKeyCode();
-  if (key == 0) ReadKeyCode();
   SetTextMode();
   FreePage(1);
+  ConsoleWrite(ShortText(keysRead));
+  ConsoleEndLine();
 }
 
 }  // namespace

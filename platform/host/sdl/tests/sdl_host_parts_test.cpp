@@ -145,6 +145,35 @@ TEST(KeyTable, TypedTextBecomesCodePage850WithTheKeysScanCode) {
   EXPECT_TRUE(KeystrokesForText("", 0).empty());
 }
 
+TEST(KeyboardTranslator, EachKeyArrivesOnceWhetherFromItsPressOrItsText) {
+  KeyboardTranslator keyboard;
+  // A typing key: nothing at the press, its text with its scan code.
+  EXPECT_EQ(keyboard.KeyDown(SDLK_a, SDL_SCANCODE_A, KMOD_NONE).kind, KeyPress::Kind::None);
+  EXPECT_EQ(keyboard.Text("a"), (std::vector<Keystroke>{{'a', 0x1E}}));
+  // A key reported at its press holds back the text that some systems send with it.
+  EXPECT_EQ(keyboard.KeyDown(SDLK_a, SDL_SCANCODE_A, KMOD_LCTRL).keystroke, (Keystroke{1, 0x1E}));
+  EXPECT_TRUE(keyboard.Text("a").empty());
+  EXPECT_EQ(keyboard.KeyDown(SDLK_x, SDL_SCANCODE_X, KMOD_LALT).keystroke, (Keystroke{0, 0x2D}));
+  EXPECT_TRUE(keyboard.Text("x").empty());
+  // After a reported key, a key the PC lacks still types, without a scan code.
+  keyboard.KeyDown(SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_LCTRL);
+  EXPECT_EQ(keyboard.KeyDown(SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, KMOD_NONE).kind,
+            KeyPress::Kind::None);
+  EXPECT_EQ(keyboard.Text("\xC3\xA9"), (std::vector<Keystroke>{{0x82, 0}}));
+  // A composed character (a dead key, then a letter) comes as one text after the letter.
+  keyboard.KeyDown(SDLK_UNKNOWN, SDL_SCANCODE_APOSTROPHE, KMOD_NONE);
+  keyboard.KeyDown(SDLK_a, SDL_SCANCODE_A, KMOD_NONE);
+  EXPECT_EQ(keyboard.Text("\xC3\xA1"), (std::vector<Keystroke>{{0xA0, 0x1E}}));  // á
+  // Modifiers alone give nothing and let the next key's text through.
+  EXPECT_EQ(keyboard.KeyDown(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE).keystroke,
+            (Keystroke{13, 0x1C}));
+  keyboard.KeyDown(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT);
+  keyboard.KeyDown(SDLK_b, SDL_SCANCODE_B, KMOD_LSHIFT);
+  EXPECT_EQ(keyboard.Text("B"), (std::vector<Keystroke>{{'B', 0x30}}));
+  EXPECT_EQ(keyboard.KeyDown(SDLK_PAUSE, SDL_SCANCODE_PAUSE, KMOD_LCTRL).kind,
+            KeyPress::Kind::Break);
+}
+
 TEST(KeyTable, ScanCodesAreThePcsSetOne) {
   EXPECT_EQ(PcScanCode(SDL_SCANCODE_Q), 0x10);
   EXPECT_EQ(PcScanCode(SDL_SCANCODE_M), 0x32);
