@@ -14,6 +14,9 @@
 namespace {
 
 constexpr uint16_t kInputStatus1 = 0x3DA;
+// Where the program's own texts lie when a service reads them from memory: below the heap, which
+// begins at 1000:0000, in memory nothing else of the machine uses.
+constexpr RealPointer kMessagePlace{0x0800, 0x0000};
 constexpr uint8_t kVerticalRetrace = 0x08;
 
 struct DisplayState {
@@ -60,10 +63,13 @@ void SetGraphicsMode() {
     VideoFirmware(registers);
     return;
   }
-  // The message ends in CR, LF and a blank before the "$" that ends it for the print service.
+  // The message ends in CR, LF and a blank before the "$" that ends it for the print service,
+  // which reads it from memory: it is put in the program's data segment, below the heap.
   ShortText message(" Seu vídeo não suporta modo VGA. ");
   message.Append('\r').Append('\n').Append(' ').Append('$');
-  DosPrintString(message.Bytes());
+  auto place = MemoryBytes(kMessagePlace, uint32_t(message.Length()));
+  std::copy(message.Bytes().begin(), message.Bytes().end(), place.begin());
+  DosPrintString(kMessagePlace);
   ExitProgram(255);
 }
 

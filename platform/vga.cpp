@@ -1,6 +1,7 @@
 #include "platform/vga.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/code_page_850.h"
 #include "platform/host/host.h"
@@ -220,10 +221,14 @@ void VideoFirmware(Registers& registers) {
 
 const std::array<uint8_t, kDacEntries * 3>& DefaultPalette() { return kDefaultPalette; }
 
-void DosPrintString(std::span<const uint8_t> text) {
-  std::size_t length = 0;
-  while (length < text.size() && text[length] != '$') ++length;
-  MachineHost().WriteConsole(Cp850ToUtf8(text.first(length)));
+void DosPrintString(RealPointer text) {
+  std::vector<uint8_t> characters;
+  for (uint32_t offset = text.offset; offset <= 0xFFFF; ++offset) {
+    const uint8_t character = MemoryBytes(RealPointer{text.segment, uint16_t(offset)}, 1)[0];
+    if (character == '$') break;
+    characters.push_back(character);
+  }
+  MachineHost().WriteConsole(Cp850ToUtf8(characters));
 }
 
 std::span<const uint8_t, kDacEntries * 3> VgaDac() { return vga.dac; }

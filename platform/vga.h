@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/memory.h"
+
 inline constexpr int kDacEntries = 256;
 
 // The DAC as the monitor sees it: red, green and blue of entry 0 first, each 0 to 63.
@@ -49,9 +51,11 @@ void VideoFirmware(Registers& registers);
 // brightnesses and three saturations, and black.
 const std::array<uint8_t, kDacEntries * 3>& DefaultPalette();
 
-// The operating system's print service (interrupt 21h, AH = 09h): writes the code page 850 text up
-// to, not including, its first "$" to the terminal as UTF-8. A text without "$" is written whole.
-void DosPrintString(std::span<const uint8_t> text);
+// The operating system's print service (interrupt 21h, AH = 09h, the text's address in DS:DX):
+// writes the code page 850 text in memory up to, not including, its first "$" to the terminal as
+// UTF-8. The "$" is looked for up to the end of the text's 64 KiB segment; a text without one is
+// written up to there.
+void DosPrintString(RealPointer text);
 
 void ResetVga();
 // Back to the text mode when the program ends: the window closes.

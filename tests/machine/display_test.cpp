@@ -74,6 +74,22 @@ INSTANTIATE_TEST_SUITE_P(
                     AdapterCase{"FirmwareWithoutTheService", true, false, -1, false}),
     [](const testing::TestParamInfo<AdapterCase>& param) { return std::string(param.param.name); });
 
+TEST(PrintService, WritesTheTextInMemoryUpToTheDollarSign) {
+  VirtualHost host;
+  RunAsProgram(host, [] {
+    const uint8_t text[] = {'n', 0xC6, 'o', '$', 'x'};  // "não$x" in code page 850
+    auto place = MemoryBytes(RealPointer{0x0900, 0x0010}, sizeof text);
+    std::copy(text, text + sizeof text, place.begin());
+    DosPrintString(RealPointer{0x0900, 0x0010});
+    // Without a "$" the text ends with its segment: 0900:FFFE and 0900:FFFF, not 1900:0000.
+    MemoryBytes(RealPointer{0x0900, 0xFFFE}, 2)[0] = 'A';
+    MemoryBytes(RealPointer{0x0900, 0xFFFE}, 2)[1] = 'B';
+    MemoryBytes(RealPointer{0x1900, 0x0000}, 1)[0] = 'C';
+    DosPrintString(RealPointer{0x0900, 0xFFFE});
+  });
+  EXPECT_EQ(host.ConsoleText(), "n\xC3\xA3oAB");
+}
+
 TEST(ModeSet, GraphicsModeClearsDisplayMemoryLoadsTheDefaultPaletteAndShowsEachRetrace) {
   VirtualHost host;
   std::vector<DisplayFrame> frames;
