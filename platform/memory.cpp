@@ -6,6 +6,9 @@
 namespace {
 
 std::array<uint8_t, kMemoryBytes> memory{};
+// Memory starts zeroed, as a static array; the first reset need not touch it, so the pages that
+// a program never uses never become resident.
+bool memoryUsed = false;
 
 }  // namespace
 
@@ -19,4 +22,7 @@ std::span<uint8_t> MemoryBytes(RealPointer pointer, uint32_t sizeBytes) {
   return MemoryBytesAt(PhysicalAddress(pointer), sizeBytes);
 }
 
-void ResetMemory() { memory.fill(0); }
+void ResetMemory() {
+  if (memoryUsed) memory.fill(0);
+  memoryUsed = true;
+}
