@@ -3,12 +3,11 @@
 // file, so the figures are those of the game's own art.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 #include "graphics/display.h"
 #include "graphics/sprites.h"
@@ -36,7 +35,8 @@ void RunAsProgram(benchmark::State& state, void (*body)(benchmark::State&)) {
     state.SkipWithError("the data file is missing: build spindropper_data");
     return;
   }
-  const fs::path folder = fs::temp_directory_path() / ("spindropper-bench-" + std::to_string(::getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("spindropper-bench-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   fs::copy_file(dataFile, folder / "SPINDRP.DAT", fs::copy_options::overwrite_existing);
   currentState = &state;

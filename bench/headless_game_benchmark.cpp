@@ -4,13 +4,12 @@
 // time; the CPU it costs is what a test or a replay of the game costs.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <unistd.h>
 
 #include "game/program.h"
 #include "tools/headless/runner.h"
@@ -48,7 +47,7 @@ void BM_HeadlessGame(benchmark::State& state) {
     frames = result.framesPresented;
   }
   fs::remove_all(folder);
-  state.counters["frames"] = double(frames);  // frames shown, one a retrace
+  state.counters["frames"] = double(frames);              // frames shown, one a retrace
   state.counters["program_s"] = double(frames) / 70.086;  // program time, 70.086 frames a second
 }
 BENCHMARK(BM_HeadlessGame)->Unit(benchmark::kMillisecond);

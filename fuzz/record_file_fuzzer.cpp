@@ -9,6 +9,8 @@
 // record layout, the place found, the insert), and the whole high-score screen as the program
 // runs it, drawing every name with the game's fonts, under the virtual host.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +22,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "fuzz/libfuzzer_entry.h"
 #include "game/clock.h"
@@ -165,7 +165,8 @@ int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
       host.ScheduleKeyAtRetrace(retrace, code, 0);
     }
   }
-  for (int enter = 0; enter < 3; ++enter) host.ScheduleKeyAtRetrace(retrace + 400 * uint64_t(enter + 1), 13, 28);
+  for (int enter = 0; enter < 3; ++enter)
+    host.ScheduleKeyAtRetrace(retrace + 400 * uint64_t(enter + 1), 13, 28);
 
   ProgramOptions options;
   options.runFolder = fuzz.runFolder;

@@ -54,7 +54,8 @@ void DrawAndMoveShots(PlayState& state) {
   for (int slot = 0; slot < state.shotCount; ++slot) {
     Shot& shot = state.shots[std::size_t(slot)];
     if (!shot.active) continue;
-    PutSprite(int16_t(shot.x), int16_t(shot.y), SpriteAt(SpriteSlot::kShot1 - 1 + state.shotFrame), work);
+    PutSprite(int16_t(shot.x), int16_t(shot.y), SpriteAt(SpriteSlot::kShot1 - 1 + state.shotFrame),
+              work);
     shot.y -= 2;
     if (shot.y < 0) shot.active = false;
     // The test goes on through all seventeen spiders after a hit, so one shot between two
@@ -115,8 +116,8 @@ ShortText PanelText(const PlayState& state) {
   const GameClock& clock = Clock();
   return "TEMPO: " + TwoDigitText(clock.hours) + ":" + TwoDigitText(clock.minutes) + "." +
          TwoDigitText(clock.seconds) + "  LEVEL:" + TwoDigitText(uint16_t(21 - state.dropDivisor)) +
-         "  N.TIROS:" + TwoDigitText(state.shotCount) + "   ARANHAS :" +
-         TwoDigitText(state.floorCount);
+         "  N.TIROS:" + TwoDigitText(state.shotCount) +
+         "   ARANHAS :" + TwoDigitText(state.floorCount);
 }
 
 void StartGame(PlayState& state) {
@@ -160,8 +161,8 @@ void ComposeFrame(PlayState& state) {
   CopyPage(BackdropPage(), work);
   DrawSpidersAndDrop(state);
   DrawAndMoveShots(state);
-  PutSprite(int16_t(state.cannonX), kFloorY, SpriteAt(SpriteSlot::kCannonRest - 1 + state.cannonFrame),
-            work);
+  PutSprite(int16_t(state.cannonX), kFloorY,
+            SpriteAt(SpriteSlot::kCannonRest - 1 + state.cannonFrame), work);
   RunFireAnimation(state);
 
   FillBox(0, kPanelTop, kPageWidth, kPageHeight, kPanelColour, work);

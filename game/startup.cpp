@@ -78,7 +78,8 @@ void LoadResources() {
   FileSeek(file, FileLength(file) - kGameOverSampleFromEnd);
   FileReadBlock(file, MemoryBytes(assets.gameOverSample, ResourceFile::kGameOverSampleBytes),
                 ResourceFile::kGameOverSampleBytes);
-  FileReadBlock(file, MemoryBytes(assets.shotSample, ResourceFile::kShotSampleBytes), ResourceFile::kShotSampleBytes);
+  FileReadBlock(file, MemoryBytes(assets.shotSample, ResourceFile::kShotSampleBytes),
+                ResourceFile::kShotSampleBytes);
   FileClose(file);
   if (TakeIoError() != 0) ReportLoadError();
 }

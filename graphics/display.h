@@ -28,7 +28,8 @@ void InitGraphics();
 // program with exit code 255.
 void SetGraphicsMode();
 void SetTextMode();
-// For slots 1 to 3: a heap block of 64000 bytes into the slot, or its release. Other slots: nothing.
+// For slots 1 to 3: a heap block of 64000 bytes into the slot, or its release. Other slots:
+// nothing.
 void AllocPage(int16_t slot);
 void FreePage(int16_t slot);
 void ClearPage(Page page, uint8_t colour);

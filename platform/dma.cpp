@@ -17,32 +17,24 @@ struct DmaState {
 DmaState dma;
 
 void SetHalf(uint16_t& word, uint8_t value) {
-  word = dma.flipFlopHigh ? uint16_t((word & 0x00FF) | (value << 8)) : uint16_t((word & 0xFF00) | value);
+  word = dma.flipFlopHigh ? uint16_t((word & 0x00FF) | (value << 8))
+                          : uint16_t((word & 0xFF00) | value);
   dma.flipFlopHigh = !dma.flipFlopHigh;
 }
 
 void DmaPortOut(uint16_t port, uint8_t value) {
   switch (port) {
-    case 0x02:
-      SetHalf(dma.address, value);
-      break;
-    case 0x03:
-      SetHalf(dma.count, value);
-      break;
+    case 0x02: SetHalf(dma.address, value); break;
+    case 0x03: SetHalf(dma.count, value); break;
     case 0x0A:
       if ((value & 3) == 1) dma.masked = (value & 4) != 0;
       break;
     case 0x0B:
       if ((value & 3) == 1) dma.mode = value;
       break;
-    case 0x0C:
-      dma.flipFlopHigh = false;
-      break;
-    case 0x83:
-      dma.page = value & 0x0F;
-      break;
-    default:
-      break;
+    case 0x0C: dma.flipFlopHigh = false; break;
+    case 0x83: dma.page = value & 0x0F; break;
+    default: break;
   }
 }
 

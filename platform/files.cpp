@@ -41,17 +41,13 @@ void Fail(uint16_t errorNumber, const char* operation) {
 
 uint16_t ErrorFromErrno(int error) {
   switch (error) {
-    case ENOENT:
-      return 2;
+    case ENOENT: return 2;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return 3;
+    case ELOOP: return 3;
     case EMFILE:
-    case ENFILE:
-      return 4;
-    default:
-      return 5;
+    case ENFILE: return 4;
+    default: return 5;
   }
 }
 

@@ -76,14 +76,9 @@ bool PushKeystroke(uint8_t character, uint8_t scanCode) {
 
 void KeyboardAcceptHostEvent(const HostEvent& event) {
   switch (event.kind) {
-    case HostEvent::Kind::Keystroke:
-      PushKeystroke(event.character, event.scanCode);
-      break;
-    case HostEvent::Kind::Break:
-      keyboard.breakPressed = true;
-      break;
-    case HostEvent::Kind::Close:
-      EndAsWindowClosed();
+    case HostEvent::Kind::Keystroke: PushKeystroke(event.character, event.scanCode); break;
+    case HostEvent::Kind::Break: keyboard.breakPressed = true; break;
+    case HostEvent::Kind::Close: EndAsWindowClosed();
   }
 }
 

@@ -83,7 +83,8 @@ class BasicShortText {
 using ShortText = BasicShortText<255>;
 
 template <std::size_t A, std::size_t B>
-constexpr BasicShortText<255> operator+(const BasicShortText<A>& left, const BasicShortText<B>& right) {
+constexpr BasicShortText<255> operator+(const BasicShortText<A>& left,
+                                        const BasicShortText<B>& right) {
   BasicShortText<255> joined(left);
   joined.Append(right);
   return joined;

@@ -14,7 +14,7 @@ struct Dsp {
   uint16_t base = 0;
   bool resetHigh = false;
   std::deque<uint8_t> readData;
-  uint8_t command = 0;          // the command waiting for its argument bytes, 0 for none
+  uint8_t command = 0;  // the command waiting for its argument bytes, 0 for none
   std::array<uint8_t, 2> arguments{};
   int argumentsHad = 0;
   uint8_t timeConstant = 0;
@@ -38,12 +38,9 @@ Dsp* DspAt(uint16_t port) {
 
 int ArgumentsOf(uint8_t command) {
   switch (command) {
-    case 0x40:
-      return 1;
-    case 0x14:
-      return 2;
-    default:
-      return 0;
+    case 0x40: return 1;
+    case 0x14: return 2;
+    default: return 0;
   }
 }
 
@@ -56,20 +53,11 @@ void StartTransfer(Dsp& dsp) {
 
 void RunCommand(Dsp& dsp) {
   switch (dsp.command) {
-    case 0xD1:
-      dsp.speakerOn = true;
-      break;
-    case 0xD3:
-      dsp.speakerOn = false;
-      break;
-    case 0x40:
-      dsp.timeConstant = dsp.arguments[0];
-      break;
-    case 0x14:
-      StartTransfer(dsp);
-      break;
-    default:
-      break;
+    case 0xD1: dsp.speakerOn = true; break;
+    case 0xD3: dsp.speakerOn = false; break;
+    case 0x40: dsp.timeConstant = dsp.arguments[0]; break;
+    case 0x14: StartTransfer(dsp); break;
+    default: break;
   }
   dsp.command = 0;
   dsp.argumentsHad = 0;
@@ -95,12 +83,9 @@ uint8_t DspPortIn(uint16_t port) {
       dsp->readData.pop_front();
       return value;
     }
-    case 0x0C:
-      return 0x00;  // never busy
-    case 0x0E:
-      return dsp->readData.empty() ? 0x00 : 0x80;
-    default:
-      return 0xFF;
+    case 0x0C: return 0x00;  // never busy
+    case 0x0E: return dsp->readData.empty() ? 0x00 : 0x80;
+    default: return 0xFF;
   }
 }
 
@@ -118,11 +103,8 @@ void DspPortOut(uint16_t port, uint8_t value) {
         dsp->readData.push_back(0xAA);
       }
       break;
-    case 0x0C:
-      WriteCommandOrData(*dsp, value);
-      break;
-    default:
-      break;
+    case 0x0C: WriteCommandOrData(*dsp, value); break;
+    default: break;
   }
 }
 

@@ -55,8 +55,7 @@ void TimerPortOut(uint16_t port, uint8_t value) {
       timer.port61 = value;
       UpdateSpeaker();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

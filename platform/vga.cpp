@@ -73,8 +73,7 @@ uint8_t ReadInputStatus() {
 
 uint8_t VgaPortIn(uint16_t port) {
   switch (port) {
-    case 0x3C8:
-      return vga.writeIndex;
+    case 0x3C8: return vga.writeIndex;
     case 0x3C9: {
       const uint8_t value = vga.dac[vga.readIndex * 3 + vga.readComponent];
       if (++vga.readComponent == 3) {
@@ -83,10 +82,8 @@ uint8_t VgaPortIn(uint16_t port) {
       }
       return value;
     }
-    case 0x3DA:
-      return ReadInputStatus();
-    default:
-      return 0xFF;
+    case 0x3DA: return ReadInputStatus();
+    default: return 0xFF;
   }
 }
 
@@ -107,8 +104,7 @@ void VgaPortOut(uint16_t port, uint8_t value) {
         ++vga.writeIndex;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -121,17 +117,31 @@ void PresentAtRetrace(uint64_t retrace) {
 }
 
 // Components are 6-bit: 63 is full intensity, 42 two thirds, 21 one third.
+// clang-format off: four colours a row, as the EGA's table is usually written
 constexpr std::array<std::array<uint8_t, 3>, 16> kEgaColours = {{
-    {0, 0, 0}, {0, 0, 42}, {0, 42, 0}, {0, 42, 42},
-    {42, 0, 0}, {42, 0, 42}, {42, 21, 0}, {42, 42, 42},
-    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 0},
+    {42, 0, 42},
+    {42, 21, 0},
+    {42, 42, 42},
+    {21, 21, 21},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
+    {63, 63, 63},
 }};
+// clang-format on
 
 // One of 24 hues around the colour wheel at full saturation, each component 0 to 63.
 std::array<int, 3> Hue(int hue) {
-  const int sector = hue / 4;                // red-yellow, yellow-green, ... six sectors
-  const int rise = (hue % 4) * 63 / 4;       // 0, 15, 31, 47 through the sector
+  const int sector = hue / 4;           // red-yellow, yellow-green, ... six sectors
+  const int rise = (hue % 4) * 63 / 4;  // 0, 15, 31, 47 through the sector
   const int fall = 63 - rise;
   switch (sector) {
     case 0: return {63, rise, 0};
@@ -173,7 +183,7 @@ std::array<uint8_t, kDacEntries * 3> MakeDefaultPalette() {
   return palette;
 }
 
-const std::array<uint8_t, kDacEntries * 3> kDefaultPalette = MakeDefaultPalette();
+const std::array<uint8_t, kDacEntries* 3> kDefaultPalette = MakeDefaultPalette();
 
 void SetGraphicsMode13() {
   if (!vga.windowOpen && MachineHost().CanOpenDisplay()) {
@@ -208,14 +218,9 @@ void VideoFirmware(Registers& registers) {
       }
       return;
     }
-    case 0x0013:
-      SetGraphicsMode13();
-      return;
-    case 0x0003:
-      SetTextMode3();
-      return;
-    default:
-      return;
+    case 0x0013: SetGraphicsMode13(); return;
+    case 0x0003: SetTextMode3(); return;
+    default: return;
   }
 }
 

@@ -28,7 +28,8 @@ bool ProbeSoundCard(uint16_t cardNumber) {
   PortOut(card.resetPort, 0);
   DelayMs(50);
   // One status read and at most one data read: no retry, no polling.
-  card.present = (PortIn(card.readStatusPort) & 0x80) != 0 && PortIn(card.readDataPort) == kDspReady;
+  card.present =
+      (PortIn(card.readStatusPort) & 0x80) != 0 && PortIn(card.readDataPort) == kDspReady;
   return card.present;
 }
 

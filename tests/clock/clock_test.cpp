@@ -1,6 +1,7 @@
+#include "game/clock.h"
+
 #include <gtest/gtest.h>
 
-#include "game/clock.h"
 #include "platform/program.h"
 #include "platform/timer.h"
 #include "platform/waits.h"

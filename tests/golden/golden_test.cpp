@@ -167,8 +167,8 @@ TEST_P(Golden, MatchesTheApprovedRun) {
         ADD_FAILURE() << name << " frame " << frame.retrace << " has no approved hash in "
                       << framesFile << "\n  new:      " << newPng;
       } else {
-        ADD_FAILURE() << name << " frame " << frame.retrace << " changed: "
-                      << stored->second << " -> " << HashText(frame.hash)
+        ADD_FAILURE() << name << " frame " << frame.retrace << " changed: " << stored->second
+                      << " -> " << HashText(frame.hash)
                       << "\n  approved: " << ApprovedPng(name, frame.retrace)
                       << "\n  new:      " << newPng;
       }

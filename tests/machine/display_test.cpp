@@ -1,13 +1,14 @@
 // The adapter check and mode sets, the retrace wait and the millisecond wait, and the pages, run as
 // the program under the virtual host so that the video firmware and the VGA are the machine's.
 
+#include "graphics/display.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "graphics/display.h"
 #include "platform/heap.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
@@ -19,7 +20,9 @@
 
 namespace {
 
-const std::string kNoVgaMessage = " Seu v\xC3\xAD" "deo n\xC3\xA3o suporta modo VGA. \r\n ";
+const std::string kNoVgaMessage =
+    " Seu v\xC3\xAD"
+    "deo n\xC3\xA3o suporta modo VGA. \r\n ";
 
 struct AdapterCase {
   const char* name;
@@ -225,7 +228,8 @@ TEST(Pages, ClearAndCopyWorkOnWholePages) {
     AllocPage(1);
     AllocPage(2);
     ClearPage(WorkPage(), 255);
-    EXPECT_TRUE(std::all_of(WorkPage().begin(), WorkPage().end(), [](uint8_t b) { return b == 255; }));
+    EXPECT_TRUE(
+        std::all_of(WorkPage().begin(), WorkPage().end(), [](uint8_t b) { return b == 255; }));
     for (std::size_t i = 0; i < kPageBytes; ++i) WorkPage()[i] = uint8_t(i * 7);
     CopyPage(WorkPage(), BackdropPage());
     EXPECT_TRUE(std::equal(WorkPage().begin(), WorkPage().end(), BackdropPage().begin()));

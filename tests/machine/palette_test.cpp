@@ -1,11 +1,12 @@
 // The DAC through its ports, the palette captured for fade-ins, and the fades with their waits.
 
+#include "graphics/palette.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "graphics/display.h"
-#include "graphics/palette.h"
 #include "platform/machine.h"
 #include "platform/port_bus.h"
 #include "platform/timeline.h"
@@ -42,7 +43,7 @@ TEST(Dac, WritesAndReadsOneEntryThroughTheIndexAndDataPorts) {
     const PaletteEntry entry = Read(7);
     EXPECT_EQ(entry, (PaletteEntry{1, 2, 3}));
     const std::vector<PortAccess> expected = {
-        {true, 0x3C8, 7}, {true, 0x3C9, 1}, {true, 0x3C9, 2}, {true, 0x3C9, 3},
+        {true, 0x3C8, 7}, {true, 0x3C9, 1},  {true, 0x3C9, 2},  {true, 0x3C9, 3},
         {true, 0x3C7, 7}, {false, 0x3C9, 1}, {false, 0x3C9, 2}, {false, 0x3C9, 3},
     };
     EXPECT_EQ(PortLog(), expected);
@@ -154,7 +155,9 @@ TEST(Fades, EachStepWaitsFirstThenChangesOnce) {
 TEST(Fades, TheFrameShownAtEachRetraceCarriesThePaletteOfThatMoment) {
   VirtualHost host;
   std::vector<uint8_t> greenOfEntry5;
-  host.onPresent = [&](const DisplayFrame& frame) { greenOfEntry5.push_back(frame.palette[5 * 3 + 1]); };
+  host.onPresent = [&](const DisplayFrame& frame) {
+    greenOfEntry5.push_back(frame.palette[5 * 3 + 1]);
+  };
   InGraphicsMode(host, [] {
     SetPaletteEntry(5, 0, 10, 0);
     WaitRetrace();

@@ -1,6 +1,8 @@
 // The card search and sample playback at the port level, and what the DSP and DMA controller
 // behind the ports make of it.
 
+#include "sound/sound_card.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "platform/memory.h"
 #include "platform/port_bus.h"
 #include "platform/sound_blaster.h"
-#include "sound/sound_card.h"
 #include "tests/support/program_fixture.h"
 
 namespace {
@@ -37,14 +38,14 @@ TEST(PlaySample, ProgramsTheControllerThenTheDspInOrder) {
     StartPortLog();
     PlaySample(buffer, 2748, 11000);
     const std::vector<PortAccess> expected = {
-        {true, 0x22C, 0xD1},                        // speaker on
-        {true, 0x0A, 0x05}, {true, 0x0C, 0x00},     // mask channel 1, clear the flip-flop
-        {true, 0x0B, 0x49},                         // single, increment, memory to device
-        {true, 0x02, 0x50}, {true, 0x02, 0x23},     // address 2350h
-        {true, 0x83, 0x01},                         // page 1
-        {true, 0x03, 0xBB}, {true, 0x03, 0x0A},     // count 2747 = 0ABBh
-        {true, 0x0A, 0x01},                         // unmask channel 1
-        {true, 0x22C, 0x40}, {true, 0x22C, 166},    // time constant for 11000 Hz
+        {true, 0x22C, 0xD1},                      // speaker on
+        {true, 0x0A, 0x05},  {true, 0x0C, 0x00},  // mask channel 1, clear the flip-flop
+        {true, 0x0B, 0x49},                       // single, increment, memory to device
+        {true, 0x02, 0x50},  {true, 0x02, 0x23},  // address 2350h
+        {true, 0x83, 0x01},                       // page 1
+        {true, 0x03, 0xBB},  {true, 0x03, 0x0A},  // count 2747 = 0ABBh
+        {true, 0x0A, 0x01},                       // unmask channel 1
+        {true, 0x22C, 0x40}, {true, 0x22C, 166},  // time constant for 11000 Hz
         {true, 0x22C, 0x14}, {true, 0x22C, 0xBB}, {true, 0x22C, 0x0A},
     };
     EXPECT_EQ(Writes(PortLog()), expected);
@@ -83,9 +84,11 @@ TEST(PlaySample, TheGamesRatesGiveTheirTimeConstants) {
     uint16_t rateHz;
     uint8_t timeConstant;
     uint32_t playedHz;
-  } cases[] = {{6000, 90, 6024}, {8000, 131, 8000}, {11000, 166, 11111},
-                 // Below about 3.9 kHz the time constant wraps round: 256 - 3921 is 175 modulo 256.
-                 {255, 175, 12345}};
+  } cases[] = {{6000, 90, 6024},
+               {8000, 131, 8000},
+               {11000, 166, 11111},
+               // Below about 3.9 kHz the time constant wraps round: 256 - 3921 is 175 modulo 256.
+               {255, 175, 12345}};
   for (const auto& c : cases) {
     VirtualHost host;
     RunAsProgram(host, [&] {

@@ -2,9 +2,8 @@
 // by keys sent through the X server, as a player would. Every wait is on what the program or the
 // server shows, with a generous limit so that a broken build fails instead of hanging.
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -126,8 +125,8 @@ std::optional<Picture> ReadPpm(const std::filesystem::path& path) {
 
 uint32_t ShownColour(uint8_t index) {
   const TestcardColour& c = kTestcardPalette[index];
-  return (uint32_t(ExpandDacComponent(c.red)) << 16) | (uint32_t(ExpandDacComponent(c.green)) << 8) |
-         ExpandDacComponent(c.blue);
+  return (uint32_t(ExpandDacComponent(c.red)) << 16) |
+         (uint32_t(ExpandDacComponent(c.green)) << 8) | ExpandDacComponent(c.blue);
 }
 
 class TestcardWindow : public testing::Test {
@@ -165,9 +164,9 @@ class TestcardWindow : public testing::Test {
       const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
       if (std::filesystem::exists(lock) || std::filesystem::exists(socket)) continue;
       display_ = ":" + std::to_string(number);
-      xvfb_ = Spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                     "-noreset"},
-                    {}, folder_.Path(), folder_ / "xvfb.log");
+      xvfb_ =
+          Spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+                {}, folder_.Path(), folder_ / "xvfb.log");
       const auto limit = Clock::now() + kPatience;
       while (Clock::now() < limit) {
         int status = 0;
@@ -192,19 +191,17 @@ class TestcardWindow : public testing::Test {
            RunCommand("xdpyinfo -display " + display_ + " >/dev/null 2>&1").status == 0;
   }
 
-  std::string X(const std::string& command) const {
-    return "DISPLAY=" + display_ + " " + command;
-  }
+  std::string X(const std::string& command) const { return "DISPLAY=" + display_ + " " + command; }
 
   void StartTestcard(const std::string& displayForProgram) {
     // A key left held in a shared server would reach the new window as a key press (SDL reports
     // the keys that are down when a window gets the focus).
     RunCommand(X("xdotool keyup Escape Control_L Pause Return >/dev/null 2>&1"));
-    program_ = Spawn({SPINDROPPER_TESTCARD_PATH},
-                     {"DISPLAY=" + displayForProgram, "SDL_VIDEODRIVER=x11",
-                      "SDL_RENDER_DRIVER=software", "SDL_FRAMEBUFFER_ACCELERATION=0",
-                      "SPINDROPPER_NOSOUND=1"},
-                     folder_.Path(), folder_ / "console.txt");
+    program_ =
+        Spawn({SPINDROPPER_TESTCARD_PATH},
+              {"DISPLAY=" + displayForProgram, "SDL_VIDEODRIVER=x11", "SDL_RENDER_DRIVER=software",
+               "SDL_FRAMEBUFFER_ACCELERATION=0", "SPINDROPPER_NOSOUND=1"},
+              folder_.Path(), folder_ / "console.txt");
   }
 
   // The id of our program's window, waiting until it is mapped. Other tests may show windows of
@@ -225,7 +222,9 @@ class TestcardWindow : public testing::Test {
 
   std::optional<Picture> Photograph(const std::string& window) const {
     const std::filesystem::path shot = folder_ / "window.ppm";
-    if (RunCommand(X("import -window " + window + " -depth 8 ppm:" + shot.string() + " 2>/dev/null")).status != 0) {
+    if (RunCommand(
+            X("import -window " + window + " -depth 8 ppm:" + shot.string() + " 2>/dev/null"))
+            .status != 0) {
       return std::nullopt;
     }
     return ReadPpm(shot);
@@ -269,7 +268,8 @@ class TestcardWindow : public testing::Test {
 TEST_F(TestcardWindow, ShowsItsColoursAt4To3AndEndsOnEsc) {
   StartTestcard(display_);
   const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty()) << "no window; the program wrote: " << ReadText(folder_ / "console.txt");
+  ASSERT_FALSE(window.empty()) << "no window; the program wrote: "
+                               << ReadText(folder_ / "console.txt");
 
   // The first frames may still be black: look again until the picture is there.
   std::string mismatches = "no picture taken";
@@ -343,7 +343,8 @@ TEST(TestcardWithoutDisplay, SaysTheVideoHasNoVgaAndEndsWith255) {
                               folder.Path(), folder / "console.txt");
   EXPECT_EQ(WaitForExit(program), std::optional<int>(255));
   EXPECT_EQ(ReadText(folder / "console.txt"),
-            " Seu v\xC3\xAD" "deo n\xC3\xA3o suporta modo VGA. \r\n ");
+            " Seu v\xC3\xAD"
+            "deo n\xC3\xA3o suporta modo VGA. \r\n ");
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,7 +7,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/files.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -34,8 +35,8 @@ TEST_F(FilesTest, OpenGivesTheDosErrorNumbers) {
     const char* name;
     uint16_t error;
   } cases[] = {
-      {"DATA.BIN", 0}, {"data.bin", 0}, {"MISSING.BIN", 2}, {"NOPE/DATA.BIN", 3},
-      {"LOCKED.BIN", 5}, {"FOLDER", 5}, {"", 102},
+      {"DATA.BIN", 0},   {"data.bin", 0}, {"MISSING.BIN", 2}, {"NOPE/DATA.BIN", 3},
+      {"LOCKED.BIN", 5}, {"FOLDER", 5},   {"", 102},
   };
   for (const auto& c : cases) {
     uint16_t error = 0xFFFF;

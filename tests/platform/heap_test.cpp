@@ -1,6 +1,7 @@
+#include "platform/heap.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/heap.h"
 #include "tests/support/program_fixture.h"
 
 namespace {
@@ -49,7 +50,9 @@ TEST(Heap, StopsWith203WhenNoFreeBlockIsLargeEnough) {
 TEST(Heap, StopsWith204ForAWrongSizeOrAForeignBlock) {
   const std::function<void()> badFrees[] = {
       [] { HeapFree(HeapAlloc(100), 99); },
-      [] { HeapFree(RealPointer{0xB800, 0}, 10); },
+      [] {
+        HeapFree(RealPointer{0xB800, 0}, 10);
+      },
       [] {
         const RealPointer block = HeapAlloc(10);
         HeapFree(block, 10);

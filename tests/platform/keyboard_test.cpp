@@ -1,10 +1,11 @@
+#include "platform/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "input/keyboard_helpers.h"
-#include "platform/keyboard.h"
 #include "platform/timeline.h"
 #include "tests/support/program_fixture.h"
 
@@ -33,7 +34,8 @@ TEST(Keyboard, AnExtendedKeyIsReadAsZeroThenItsScanCode) {
 TEST(Keyboard, AFullBufferDropsNewKeys) {
   VirtualHost host;
   RunAsProgram(host, [] {
-    for (int i = 0; i < kKeyboardBufferKeystrokes; ++i) EXPECT_TRUE(PushKeystroke(uint8_t('a' + i), 0));
+    for (int i = 0; i < kKeyboardBufferKeystrokes; ++i)
+      EXPECT_TRUE(PushKeystroke(uint8_t('a' + i), 0));
     EXPECT_FALSE(PushKeystroke('z', 0));
     std::string read;
     while (KeyAvailable()) read += char(ReadKeyCode());
@@ -104,9 +106,9 @@ TEST(KeyboardHelpers, WaitKeyFromReturnsTheKeyAsTypedAndSwallowsOthers) {
       {{{'x', 45}, {'n', 49}}, 'n'},
       {{{'N', 49}}, 'N'},
       {{{'s', 31}}, 's'},
-      {{{0, kDel}}, 'S'},   // Del's scan code is the code of "S"
-      {{{0, 115}}, 's'},    // Ctrl+Left
-      {{{0, 110}}, 'n'},    // Alt+F7
+      {{{0, kDel}}, 'S'},  // Del's scan code is the code of "S"
+      {{{0, 115}}, 's'},   // Ctrl+Left
+      {{{0, 110}}, 'n'},   // Alt+F7
       {{{0, 72}, {'S', 31}}, 'S'},
   };
   for (const auto& c : cases) {

@@ -1,9 +1,10 @@
+#include "platform/machine.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "platform/machine.h"
 #include "platform/port_bus.h"
 #include "platform/program.h"
 #include "platform/random.h"
@@ -87,8 +88,8 @@ TEST(Speaker, ToneOnLoadsChannelTwoAndGatesTheSpeaker) {
     EXPECT_TRUE(PortLog().empty()) << "18 Hz and below change nothing";
     ToneOn(100);
     const std::vector<PortAccess> expected = {
-        {true, 0x43, 0xB6}, {true, 0x42, 0x9B}, {true, 0x42, 0x2E}, {false, 0x61, 0x00},
-        {true, 0x61, 0x03},
+        {true, 0x43, 0xB6},  {true, 0x42, 0x9B}, {true, 0x42, 0x2E},
+        {false, 0x61, 0x00}, {true, 0x61, 0x03},
     };
     EXPECT_EQ(PortLog(), expected);  // 1193181 div 100 = 11931 = 2E9Bh
     ToneOff();

@@ -1,9 +1,10 @@
+#include "platform/short_text.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/short_text.h"
 #include "tests/support/program_fixture.h"
 
 namespace {
@@ -23,8 +24,8 @@ TEST(TwoDigitText, PutsOneZeroInFrontOfASingleDigit) {
 TEST(ShortText, LiteralsAreStoredInCodePage850) {
   EXPECT_EQ(BytesOf(ShortText("não")), (std::vector<uint8_t>{'n', 0xC6, 'o'}));
   EXPECT_EQ(BytesOf(ShortText("Memória vídeo está")),
-            (std::vector<uint8_t>{'M', 'e', 'm', 0xA2, 'r', 'i', 'a', ' ', 'v', 0xA1, 'd', 'e',
-                                  'o', ' ', 'e', 's', 't', 0xA0}));
+            (std::vector<uint8_t>{'M', 'e', 'm', 0xA2, 'r', 'i', 'a', ' ', 'v', 0xA1, 'd', 'e', 'o',
+                                  ' ', 'e', 's', 't', 0xA0}));
   // A character the code page lacks, and a malformed byte, each become one '?'.
   EXPECT_EQ(ShortText("a€b\xFF").Utf8(), "a?b?");
   EXPECT_EQ(ShortText("Seu vídeo não").Utf8(), "Seu vídeo não");

@@ -6,7 +6,8 @@
 #include <stdexcept>
 
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "spindropper-test-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "spindropper-test-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
 }

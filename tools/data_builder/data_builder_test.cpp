@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Repeat(char character, int count) { return std::string(static_cast<std::size_t>(count), character); }
+std::string Repeat(char character, int count) {
+  return std::string(static_cast<std::size_t>(count), character);
+}
 
 // A complete, tiny set of art: every sprite as small as its slot allows, a 5x5 font whose only
 // ink is a mark in 'A', and a 4x4 second font.
@@ -32,8 +34,8 @@ struct FixtureArt {
         "1 63 0 0\n"
         "5 1 2 3   # one entry\n"
         "16-18 0 0 0 10 20 30  # a ramp\n";
-    const std::vector<std::pair<int, int>> sizes = {{2, 3}, {3, 2}, {4, 1}, {1, 4}, {2, 2}, {3, 3},
-                                                    {8, 1}, {8, 2}, {120, 1}, {2, 1}, {320, 2}};
+    const std::vector<std::pair<int, int>> sizes = {
+        {2, 3}, {3, 2}, {4, 1}, {1, 4}, {2, 2}, {3, 3}, {8, 1}, {8, 2}, {120, 1}, {2, 1}, {320, 2}};
     for (int slot = 0; slot < kSpriteSlotCount; ++slot) {
       const auto [width, height] = sizes[static_cast<std::size_t>(slot)];
       std::string text = "slot " + std::to_string(slot) + "\ncolour . 0\ncolour # " +
@@ -51,8 +53,8 @@ struct FixtureArt {
   }
 
   static std::string FontText(int slot, const std::string& tag, int width, int height) {
-    std::string text = "slot " + std::to_string(slot) + "\nsize " + tag +
-                       "\ncolour . 0\ncolour # 7\n";
+    std::string text =
+        "slot " + std::to_string(slot) + "\nsize " + tag + "\ncolour . 0\ncolour # 7\n";
     for (int code = kFirstGlyphCode; code <= kLastGlyphCode; ++code) {
       text += "glyph " + std::to_string(code) + " " +
               (code == ' ' ? std::string("space") : std::string(1, static_cast<char>(code))) + "\n";
@@ -75,9 +77,9 @@ struct FixtureArt {
 
   std::string Write() const {
     static int counter = 0;
-    const fs::path folder = fs::temp_directory_path() /
-                            ("spindropper_art_" + std::to_string(::getpid()) + "_" +
-                             std::to_string(++counter));
+    const fs::path folder =
+        fs::temp_directory_path() /
+        ("spindropper_art_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
     fs::remove_all(folder);
     for (const auto& [name, text] : files) {
       fs::create_directories((folder / name).parent_path());
@@ -87,7 +89,9 @@ struct FixtureArt {
   }
 };
 
-int Word(const std::vector<uint8_t>& bytes, std::size_t at) { return bytes[at] | (bytes[at + 1] << 8); }
+int Word(const std::vector<uint8_t>& bytes, std::size_t at) {
+  return bytes[at] | (bytes[at + 1] << 8);
+}
 
 TEST(DataFileLayout, PiecesLieWhereTheGameReadsThem) {
   const GameArt art = LoadGameArt(FixtureArt().Write());
@@ -104,7 +108,7 @@ TEST(DataFileLayout, PiecesLieWhereTheGameReadsThem) {
   EXPECT_EQ(bytes[kPaletteOffset + 200 * 3], 0);
 
   // Eleven records chained from 809, each width * height + 9 bytes, in slot order.
-  const std::vector<std::pair<int, int>> sizes = {{2, 3}, {3, 2}, {4, 1}, {1, 4}, {2, 2}, {3, 3},
+  const std::vector<std::pair<int, int>> sizes = {{2, 3}, {3, 2}, {4, 1},   {1, 4}, {2, 2},  {3, 3},
                                                   {8, 1}, {8, 2}, {120, 1}, {2, 1}, {320, 2}};
   std::size_t position = kFirstSpriteOffset;
   for (int slot = 0; slot < kSpriteSlotCount; ++slot) {
@@ -246,10 +250,12 @@ TEST_F(GameAssets, BuildIntoTheLayoutTheGameReads) {
   }
   EXPECT_EQ(std::string(bytes.begin() + static_cast<long>(position) + 36,
                         bytes.begin() + static_cast<long>(position) + 42),
-            "\x05" "05x05");
+            "\x05"
+            "05x05");
   EXPECT_EQ(std::string(bytes.begin() + static_cast<long>(position) + 2367 + 36,
                         bytes.begin() + static_cast<long>(position) + 2367 + 42),
-            "\x05" "20x20");
+            "\x05"
+            "20x20");
   EXPECT_EQ(bytes.size(), position + 2367 + 42 + 93 * 400 + 29500);
   for (std::size_t index = kPaletteOffset; index < kPaletteOffset + kPaletteBytes; ++index) {
     ASSERT_LE(bytes[index], 63) << "palette byte " << index - kPaletteOffset;

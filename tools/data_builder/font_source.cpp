@@ -97,7 +97,8 @@ FontArt ReadFontFile(const std::string& path) {
     } else {
       throw ArtError(path, line,
                      "expected 'slot N', 'size WWxHH', 'colour C INDEX' or 'glyph CODE "
-                     "CHARACTER', found '" + std::string(words[0]) + "'");
+                     "CHARACTER', found '" +
+                         std::string(words[0]) + "'");
     }
   }
   if (font.slot == 0) throw ArtError(path, 0, "no 'slot N' line");

@@ -33,8 +33,8 @@ struct FontArt {
   std::string path;
 
   uint8_t Pixel(int code, int column, int row) const {
-    return pixels[static_cast<std::size_t>(((code - kFirstGlyphCode) * cellHeight + row) *
-                                               cellWidth + column)];
+    return pixels[static_cast<std::size_t>(
+        ((code - kFirstGlyphCode) * cellHeight + row) * cellWidth + column)];
   }
 };
 

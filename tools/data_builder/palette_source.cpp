@@ -38,12 +38,13 @@ Palette ReadPaletteFile(const std::string& path) {
     if (words.size() != 4 && words.size() != 7) {
       throw ArtError(path, line,
                      "expected 'INDEX RED GREEN BLUE' or 'FIRST-LAST RED GREEN BLUE [RED GREEN "
-                     "BLUE]', found " + std::to_string(words.size()) + " words");
+                     "BLUE]', found " +
+                         std::to_string(words.size()) + " words");
     }
     const std::string_view indexWord = words[0];
     const std::size_t dash = indexWord.find('-');
-    const int first = ParseNumber(indexWord.substr(0, dash), 0, kPaletteEntryCount - 1, file,
-                                  line, "colour index");
+    const int first = ParseNumber(indexWord.substr(0, dash), 0, kPaletteEntryCount - 1, file, line,
+                                  "colour index");
     const int last = dash == std::string_view::npos
                          ? first
                          : ParseNumber(indexWord.substr(dash + 1), first, kPaletteEntryCount - 1,

@@ -43,8 +43,8 @@ void AddNote(std::vector<double>& mix, int rateHz, double beatSeconds, const Voi
   for (std::size_t i = 0; i < count && first + i < mix.size(); ++i) {
     const double t = static_cast<double>(i) / rateHz;
     const double progress = static_cast<double>(i) / static_cast<double>(count);
-    const double vibrato = voice.vibratoSemitones * std::sin(kTwoPi * voice.vibratoHz * t) *
-                           std::min(1.0, t / 0.08);
+    const double vibrato =
+        voice.vibratoSemitones * std::sin(kTwoPi * voice.vibratoHz * t) * std::min(1.0, t / 0.08);
     const double frequencyHz = PitchHz(note.pitch + vibrato - pitchFallSemitones * progress);
     phase += kTwoPi * frequencyHz / rateHz;
     double value = 0.0;
@@ -95,8 +95,15 @@ std::vector<uint8_t> IntroJingleOne(int lengthBytes, int rateHz) {
   std::vector<double> mix(static_cast<std::size_t>(lengthBytes), 0.0);
   const double beatSeconds = static_cast<double>(lengthBytes) / rateHz / 9.0;
   AddMelody(mix, rateHz, beatSeconds, kOrganVoice,
-            {{0, 1, 64}, {1, 1, 69}, {2, 1, 72}, {3, 1, 71}, {4, 1, 69}, {5, 1, 64},
-             {6, 1, 65}, {7, 1, 63}, {8, 1, 64}});
+            {{0, 1, 64},
+             {1, 1, 69},
+             {2, 1, 72},
+             {3, 1, 71},
+             {4, 1, 69},
+             {5, 1, 64},
+             {6, 1, 65},
+             {7, 1, 63},
+             {8, 1, 64}});
   AddMelody(mix, rateHz, beatSeconds, kBassVoice,
             {{0, 3, 45, 0.35}, {3, 3, 45, 0.3}, {6, 3, 40, 0.35}});
   return ToBytes(std::move(mix), rateHz, 0.8);
@@ -143,8 +150,8 @@ std::vector<uint8_t> ShotZap(int lengthBytes, int rateHz) {
     noiseState = noiseState * 1664525u + 1013904223u;
     const double noise = static_cast<double>(noiseState >> 8) / (1u << 24) * 2.0 - 1.0;
     const double noiseShare = std::exp(-t / 0.018);
-    mix[i] = (value * (1.0 - 0.6 * noiseShare) + 0.6 * noise * noiseShare) *
-             std::exp(-t / 0.09) * std::min(1.0, t / 0.002);
+    mix[i] = (value * (1.0 - 0.6 * noiseShare) + 0.6 * noise * noiseShare) * std::exp(-t / 0.09) *
+             std::min(1.0, t / 0.002);
   }
   return ToBytes(std::move(mix), rateHz, 0.85);
 }

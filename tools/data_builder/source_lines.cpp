@@ -56,13 +56,13 @@ int ParseNumber(std::string_view word, int minimum, int maximum, const SourceFil
   int value = 0;
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
   if (error != std::errc() || end != word.data() + word.size()) {
-    throw ArtError(file.path, line, std::string(what) + " '" + std::string(word) +
-                                        "' is not a whole number");
+    throw ArtError(file.path, line,
+                   std::string(what) + " '" + std::string(word) + "' is not a whole number");
   }
   if (value < minimum || value > maximum) {
-    throw ArtError(file.path, line, std::string(what) + " " + std::to_string(value) +
-                                        " is outside " + std::to_string(minimum) + " to " +
-                                        std::to_string(maximum));
+    throw ArtError(file.path, line,
+                   std::string(what) + " " + std::to_string(value) + " is outside " +
+                       std::to_string(minimum) + " to " + std::to_string(maximum));
   }
   return value;
 }

@@ -26,8 +26,8 @@ std::string_view StripComment(std::string_view text);
 std::vector<std::string_view> SplitWords(std::string_view text);
 
 // The words of a line outside a character map. A line starting with '#' is a comment; a legend line
-// "colour C INDEX description" and a glyph line "glyph CODE C" keep their words as they stand, since
-// C may itself be '#'; on any other line text after '#' is a comment.
+// "colour C INDEX description" and a glyph line "glyph CODE C" keep their words as they stand,
+// since C may itself be '#'; on any other line text after '#' is a comment.
 std::vector<std::string_view> LegendOrKeywordWords(std::string_view text);
 
 // A whole decimal number in [minimum, maximum]; throws ArtError naming the line otherwise.

@@ -49,9 +49,9 @@ void CheckAgainstRule(const SpriteArt& sprite, const SourceFile& file) {
     throw ArtError(file.path, firstRow, what + ": sprite too large for a 16-bit record");
   }
   if (sprite.width > rule.maximumWidth) {
-    throw ArtError(file.path, firstRow,
-                   what + ": sprite too large, at most " + std::to_string(rule.maximumWidth) +
-                       " pixels wide");
+    throw ArtError(
+        file.path, firstRow,
+        what + ": sprite too large, at most " + std::to_string(rule.maximumWidth) + " pixels wide");
   }
   if (sprite.width < rule.minimumWidth) {
     throw ArtError(file.path, firstRow,
@@ -59,14 +59,14 @@ void CheckAgainstRule(const SpriteArt& sprite, const SourceFile& file) {
                        " pixels wide");
   }
   if (sprite.height > rule.maximumHeight) {
-    throw ArtError(file.path, firstRow + rule.maximumHeight,
-                   what + ": sprite too large, at most " + std::to_string(rule.maximumHeight) +
-                       " rows high");
+    throw ArtError(
+        file.path, firstRow + rule.maximumHeight,
+        what + ": sprite too large, at most " + std::to_string(rule.maximumHeight) + " rows high");
   }
   if (sprite.height < rule.minimumHeight) {
-    throw ArtError(file.path, firstRow,
-                   what + ": sprite too small, at least " + std::to_string(rule.minimumHeight) +
-                       " rows high");
+    throw ArtError(
+        file.path, firstRow,
+        what + ": sprite too small, at least " + std::to_string(rule.minimumHeight) + " rows high");
   }
   if (sprite.slot == 8) {
     // The zoom draws without clipping from row 15: its last frame must end on row 199.
@@ -88,7 +88,9 @@ void CheckAgainstRule(const SpriteArt& sprite, const SourceFile& file) {
 
 }  // namespace
 
-const SpriteSlotRule& RuleForSlot(int slot) { return kSlotRules.at(static_cast<std::size_t>(slot)); }
+const SpriteSlotRule& RuleForSlot(int slot) {
+  return kSlotRules.at(static_cast<std::size_t>(slot));
+}
 
 int FinalZoomHeight(int width, int height) {
   double accumulator = 2.0;
@@ -113,14 +115,14 @@ SpriteArt ReadSpriteFile(const std::string& path) {
     if (words.empty()) continue;
     if (words[0] == "pixels" && words.size() == 1) break;
     if (words[0] == "slot" && words.size() == 2) {
-      sprite.slot = ParseNumber(words[1], 0, kSpriteSlotCount - 1, file, sourceLine.number,
-                                "sprite slot");
+      sprite.slot =
+          ParseNumber(words[1], 0, kSpriteSlotCount - 1, file, sourceLine.number, "sprite slot");
     } else if (words[0] == "colour") {
       legend.Add(words, file, sourceLine.number);
     } else {
-      throw ArtError(path, sourceLine.number,
-                     "expected 'slot N', 'colour C INDEX' or 'pixels', found '" +
-                         std::string(words[0]) + "'");
+      throw ArtError(
+          path, sourceLine.number,
+          "expected 'slot N', 'colour C INDEX' or 'pixels', found '" + std::string(words[0]) + "'");
     }
   }
   if (sprite.slot < 0) throw ArtError(path, 0, "no 'slot N' line before the pixels");
@@ -137,7 +139,8 @@ SpriteArt ReadSpriteFile(const std::string& path) {
                      "row is " + std::to_string(sourceLine.text.size()) +
                          " pixels long, the first row is " + std::to_string(sprite.width));
     }
-    const std::vector<uint8_t> pixels = legend.TranslateRow(sourceLine.text, file, sourceLine.number);
+    const std::vector<uint8_t> pixels =
+        legend.TranslateRow(sourceLine.text, file, sourceLine.number);
     sprite.pixels.insert(sprite.pixels.end(), pixels.begin(), pixels.end());
     ++sprite.height;
   }
@@ -170,9 +173,9 @@ std::vector<SpriteArt> ReadSpriteFolder(const std::string& folder) {
   }
   for (std::size_t slot = 0; slot < pathOfSlot.size(); ++slot) {
     if (pathOfSlot[slot].empty()) {
-      throw ArtError(folder, 0,
-                     "no sprite file for slot " + std::to_string(slot) + " (" +
-                         kSlotRules[slot].role + ")");
+      throw ArtError(
+          folder, 0,
+          "no sprite file for slot " + std::to_string(slot) + " (" + kSlotRules[slot].role + ")");
     }
   }
   return sprites;

@@ -41,7 +41,8 @@ const SpriteSlotRule& RuleForSlot(int slot);
 
 SpriteArt ReadSpriteFile(const std::string& path);
 
-// Reads every *.txt file of the folder; throws ArtError unless each slot 0 to 10 comes exactly once.
+// Reads every *.txt file of the folder; throws ArtError unless each slot 0 to 10 comes exactly
+// once.
 std::vector<SpriteArt> ReadSpriteFolder(const std::string& folder);
 
 // The last target height of the title's zoom of a logo: the zoom grows the height by height/width

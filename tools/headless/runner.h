@@ -25,7 +25,7 @@ std::string HashText(uint64_t hash);
 struct CapturedFrame {
   uint64_t retrace = 0;
   uint64_t hash = 0;
-  std::vector<uint8_t> pixels;   // kept only when asked for
+  std::vector<uint8_t> pixels;  // kept only when asked for
   std::vector<uint8_t> palette;
 };
 
@@ -44,7 +44,7 @@ struct RunSettings {
 
 struct RunResult {
   int exitCode = 0;
-  std::string console;               // UTF-8, as the terminal shows it
+  std::string console;                // UTF-8, as the terminal shows it
   std::vector<CapturedFrame> hashed;  // in the order shown
   // Retraces asked for (hash or png) at which no frame was shown: the display was closed.
   std::vector<uint64_t> missedRetraces;

@@ -17,14 +17,12 @@ struct NamedKey {
 // Keys without a character of their own, as the BIOS gives them: Enter, Esc, Backspace, Tab and
 // Space with their codes, the rest as extended keys (character 0 and the scan code).
 constexpr std::array<NamedKey, 29> kNamedKeys = {{
-    {"Enter", 13, 28},    {"Esc", 27, 1},       {"Space", 32, 57},   {"Backspace", 8, 14},
-    {"Tab", 9, 15},       {"Up", 0, 72},        {"Left", 0, 75},     {"Right", 0, 77},
-    {"Down", 0, 80},      {"Home", 0, 71},      {"End", 0, 79},      {"PgUp", 0, 73},
-    {"PgDn", 0, 81},      {"Ins", 0, 82},       {"Del", 0, 83},      {"F1", 0, 59},
-    {"F2", 0, 60},        {"F3", 0, 61},        {"F4", 0, 62},       {"F5", 0, 63},
-    {"F6", 0, 64},        {"F7", 0, 65},        {"F8", 0, 66},       {"F9", 0, 67},
-    {"F10", 0, 68},       {"F11", 0, 133},      {"F12", 0, 134},     {"Escape", 27, 1},
-    {"Return", 13, 28},
+    {"Enter", 13, 28}, {"Esc", 27, 1},  {"Space", 32, 57}, {"Backspace", 8, 14}, {"Tab", 9, 15},
+    {"Up", 0, 72},     {"Left", 0, 75}, {"Right", 0, 77},  {"Down", 0, 80},      {"Home", 0, 71},
+    {"End", 0, 79},    {"PgUp", 0, 73}, {"PgDn", 0, 81},   {"Ins", 0, 82},       {"Del", 0, 83},
+    {"F1", 0, 59},     {"F2", 0, 60},   {"F3", 0, 61},     {"F4", 0, 62},        {"F5", 0, 63},
+    {"F6", 0, 64},     {"F7", 0, 65},   {"F8", 0, 66},     {"F9", 0, 67},        {"F10", 0, 68},
+    {"F11", 0, 133},   {"F12", 0, 134}, {"Escape", 27, 1}, {"Return", 13, 28},
 }};
 
 // Scan codes of the US layout, by the character of the key unshifted and shifted.
@@ -265,15 +263,15 @@ ScriptParse ParseScript(std::string_view text) {
       error = onOff(script.canOpenDisplay);
     } else if (command == "scale") {
       uint64_t scale = 0;
-      if (error = expectArguments(1, 1); error.empty() &&
-                                         (tokens[1].quoted || !ParseNumber(tokens[1].text, 8, scale) ||
-                                          scale == 0)) {
+      if (error = expectArguments(1, 1);
+          error.empty() &&
+          (tokens[1].quoted || !ParseNumber(tokens[1].text, 8, scale) || scale == 0)) {
         error = "the PNG scale must be 1 to 8";
       }
       script.pngScale = int(scale);
     } else {
-      error = "unknown command '" + command +
-              "' (seed, key, hash, png, stop, audio, display or scale)";
+      error =
+          "unknown command '" + command + "' (seed, key, hash, png, stop, audio, display or scale)";
     }
     if (!error.empty()) return fail(error);
   }

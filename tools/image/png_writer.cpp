@@ -36,7 +36,8 @@ bool WritePng(const std::filesystem::path& path, const PalettedImage& image, int
   std::vector<png_byte> row(std::size_t(outWidth) * 3);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      const uint8_t index = image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
+      const uint8_t index =
+          image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
       for (int copy = 0; copy < scale; ++copy) {
         png_byte* out = &row[(std::size_t(x) * std::size_t(scale) + std::size_t(copy)) * 3];
         for (int channel = 0; channel < 3; ++channel) {

@@ -29,8 +29,8 @@ AudioMixer::AudioMixer(uint32_t deviceRateHz) : deviceRateHz_(deviceRateHz) {}
 bool AudioMixer::StartSample(std::span<const uint8_t> samples, uint32_t rateHz) {
   std::vector<int16_t> converted;
   if (!samples.empty() && rateHz > 0) {
-    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_U8, 1, int(rateHz), AUDIO_S16SYS, 1,
-                                                 int(deviceRateHz_));
+    SDL_AudioStream* stream =
+        SDL_NewAudioStream(AUDIO_U8, 1, int(rateHz), AUDIO_S16SYS, 1, int(deviceRateHz_));
     if (!stream) return false;
     // The whole sample goes through before it is handed over, so the audio thread never waits on
     // the converter. It goes in small pieces, drained after each: SDL 2.26 loses part of a single

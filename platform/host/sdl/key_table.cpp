@@ -15,16 +15,16 @@ struct ExtendedKey {
 };
 
 constexpr ExtendedKey kExtendedKeys[] = {
-    {SDLK_F1, 59, 84, 94, 104},     {SDLK_F2, 60, 85, 95, 105},
-    {SDLK_F3, 61, 86, 96, 106},     {SDLK_F4, 62, 87, 97, 107},
-    {SDLK_F5, 63, 88, 98, 108},     {SDLK_F6, 64, 89, 99, 109},
-    {SDLK_F7, 65, 90, 100, 110},    {SDLK_F8, 66, 91, 101, 111},
-    {SDLK_F9, 67, 92, 102, 112},    {SDLK_F10, 68, 93, 103, 113},
-    {SDLK_F11, 133, 135, 137, 139}, {SDLK_F12, 134, 136, 138, 140},
-    {SDLK_HOME, 71, 71, 119, 151},  {SDLK_UP, 72, 72, 141, 152},
+    {SDLK_F1, 59, 84, 94, 104},      {SDLK_F2, 60, 85, 95, 105},
+    {SDLK_F3, 61, 86, 96, 106},      {SDLK_F4, 62, 87, 97, 107},
+    {SDLK_F5, 63, 88, 98, 108},      {SDLK_F6, 64, 89, 99, 109},
+    {SDLK_F7, 65, 90, 100, 110},     {SDLK_F8, 66, 91, 101, 111},
+    {SDLK_F9, 67, 92, 102, 112},     {SDLK_F10, 68, 93, 103, 113},
+    {SDLK_F11, 133, 135, 137, 139},  {SDLK_F12, 134, 136, 138, 140},
+    {SDLK_HOME, 71, 71, 119, 151},   {SDLK_UP, 72, 72, 141, 152},
     {SDLK_PAGEUP, 73, 73, 132, 153}, {SDLK_LEFT, 75, 75, 115, 155},
-    {SDLK_RIGHT, 77, 77, 116, 157}, {SDLK_END, 79, 79, 117, 159},
-    {SDLK_DOWN, 80, 80, 145, 160},  {SDLK_PAGEDOWN, 81, 81, 118, 161},
+    {SDLK_RIGHT, 77, 77, 116, 157},  {SDLK_END, 79, 79, 117, 159},
+    {SDLK_DOWN, 80, 80, 145, 160},   {SDLK_PAGEDOWN, 81, 81, 118, 161},
     {SDLK_INSERT, 82, 82, 146, 162}, {SDLK_DELETE, 83, 83, 147, 163},
 };
 
@@ -33,9 +33,9 @@ constexpr struct {
   SDL_Keycode keypad;
   SDL_Keycode editing;
 } kKeypadEditing[] = {
-    {SDLK_KP_7, SDLK_HOME}, {SDLK_KP_8, SDLK_UP},       {SDLK_KP_9, SDLK_PAGEUP},
-    {SDLK_KP_4, SDLK_LEFT}, {SDLK_KP_6, SDLK_RIGHT},    {SDLK_KP_1, SDLK_END},
-    {SDLK_KP_2, SDLK_DOWN}, {SDLK_KP_3, SDLK_PAGEDOWN}, {SDLK_KP_0, SDLK_INSERT},
+    {SDLK_KP_7, SDLK_HOME},        {SDLK_KP_8, SDLK_UP},       {SDLK_KP_9, SDLK_PAGEUP},
+    {SDLK_KP_4, SDLK_LEFT},        {SDLK_KP_6, SDLK_RIGHT},    {SDLK_KP_1, SDLK_END},
+    {SDLK_KP_2, SDLK_DOWN},        {SDLK_KP_3, SDLK_PAGEDOWN}, {SDLK_KP_0, SDLK_INSERT},
     {SDLK_KP_PERIOD, SDLK_DELETE},
 };
 
@@ -117,24 +117,19 @@ KeyPress KeyPressFor(SDL_Keycode key, SDL_Scancode scancode, uint16_t modifiers)
   }
   for (const ExtendedKey& extended : kExtendedKeys) {
     if (extended.key != key) continue;
-    const uint8_t code = alt    ? extended.alt
-                         : ctrl ? extended.ctrl
+    const uint8_t code = alt     ? extended.alt
+                         : ctrl  ? extended.ctrl
                          : shift ? extended.shift
                                  : extended.plain;
     return Give(0, code);
   }
   switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return Give(ctrl ? 10 : 13, 0x1C);
-    case SDLK_ESCAPE:
-      return Give(27, 0x01);
-    case SDLK_BACKSPACE:
-      return Give(ctrl ? 127 : 8, 0x0E);
-    case SDLK_TAB:
-      return shift ? Give(0, 0x0F) : Give(9, 0x0F);
-    default:
-      break;
+    case SDLK_KP_ENTER: return Give(ctrl ? 10 : 13, 0x1C);
+    case SDLK_ESCAPE: return Give(27, 0x01);
+    case SDLK_BACKSPACE: return Give(ctrl ? 127 : 8, 0x0E);
+    case SDLK_TAB: return shift ? Give(0, 0x0F) : Give(9, 0x0F);
+    default: break;
   }
   if (key >= SDLK_a && key <= SDLK_z) {
     // Ctrl+letter gives the control codes 1 to 26; Alt+letter the extended scan code alone.

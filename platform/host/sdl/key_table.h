@@ -21,7 +21,7 @@ struct KeyPress {
     None,      // nothing for the program (a modifier alone, a key the PC lacks)
     FromText,  // the character comes with the key's text input
     Keystroke,
-    Break,     // Ctrl+Break, or Ctrl+Pause on keyboards without Break
+    Break,  // Ctrl+Break, or Ctrl+Pause on keyboards without Break
   };
   Kind kind = Kind::None;
   Keystroke keystroke;

@@ -137,9 +137,7 @@ bool SdlHost::NextEvent(HostEvent& event) {
 
 void SdlHost::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
-    case SDL_QUIT:
-      events_.push_back(HostEvent{HostEvent::Kind::Close});
-      break;
+    case SDL_QUIT: events_.push_back(HostEvent{HostEvent::Kind::Close}); break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         events_.push_back(HostEvent{HostEvent::Kind::Close});
@@ -169,8 +167,7 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
             HostEvent{HostEvent::Kind::Keystroke, keystroke.character, keystroke.scanCode});
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -240,15 +237,15 @@ void SdlHost::Redraw() {
   const PictureRect picture = FitPicture(outputWidth, outputHeight);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   if (picture.x > 0) {
-    const SDL_Rect bars[2] = {{0, 0, picture.x, outputHeight},
-                              {picture.x + picture.width, 0,
-                               outputWidth - picture.x - picture.width, outputHeight}};
+    const SDL_Rect bars[2] = {
+        {0, 0, picture.x, outputHeight},
+        {picture.x + picture.width, 0, outputWidth - picture.x - picture.width, outputHeight}};
     SDL_RenderFillRects(renderer_, bars, 2);
   }
   if (picture.y > 0) {
-    const SDL_Rect bars[2] = {{0, 0, outputWidth, picture.y},
-                              {0, picture.y + picture.height, outputWidth,
-                               outputHeight - picture.y - picture.height}};
+    const SDL_Rect bars[2] = {
+        {0, 0, outputWidth, picture.y},
+        {0, picture.y + picture.height, outputWidth, outputHeight - picture.y - picture.height}};
     SDL_RenderFillRects(renderer_, bars, 2);
   }
   if (texture_) {

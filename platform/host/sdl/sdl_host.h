@@ -15,11 +15,11 @@
 #include "platform/host/sdl/key_table.h"
 
 struct SdlHostSettings {
-  bool soundOff = false;     // SPINDROPPER_NOSOUND
-  bool fullscreen = false;   // SPINDROPPER_FULLSCREEN
-  int windowScale = 3;       // SPINDROPPER_SCALE: the window is 320 x 240 times this
-  bool benchMarkers = false; // SPINDROPPER_BENCH_MARKERS: START.TXT / RESULT.TXT for the benchmark
-  int benchSeconds = 20;     // SPINDROPPER_BENCH_SECONDS: frames shown between the two markers
+  bool soundOff = false;      // SPINDROPPER_NOSOUND
+  bool fullscreen = false;    // SPINDROPPER_FULLSCREEN
+  int windowScale = 3;        // SPINDROPPER_SCALE: the window is 320 x 240 times this
+  bool benchMarkers = false;  // SPINDROPPER_BENCH_MARKERS: START.TXT / RESULT.TXT for the benchmark
+  int benchSeconds = 20;      // SPINDROPPER_BENCH_SECONDS: frames shown between the two markers
 
   static SdlHostSettings FromEnvironment();
 };
@@ -71,7 +71,7 @@ class SdlHost final : public Host {
   SDL_AudioDeviceID audioDevice_ = 0;
   std::unique_ptr<AudioMixer> mixer_;
 
-  int64_t benchStartNs_ = -1;   // when START.TXT was written; -1 before
+  int64_t benchStartNs_ = -1;  // when START.TXT was written; -1 before
   uint64_t benchFrames_ = 0;
   bool benchDone_ = false;
 

@@ -13,9 +13,9 @@
 
 #include "graphics/display.h"
 #include "graphics/palette.h"
+#include "platform/console.h"
 #include "platform/host/sdl/sdl_program.h"
 #include "platform/host/sdl/testcard_picture.h"
-#include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/short_text.h"
 
@@ -23,7 +23,8 @@ namespace {
 
 void DrawBars(Page page) {
   for (int y = 0; y < kPageHeight; ++y) {
-    for (int x = 0; x < kPageWidth; ++x) page[std::size_t(y * kPageWidth + x)] = TestcardColourAt(x, y);
+    for (int x = 0; x < kPageWidth; ++x)
+      page[std::size_t(y * kPageWidth + x)] = TestcardColourAt(x, y);
   }
 }
 

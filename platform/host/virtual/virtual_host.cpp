@@ -11,8 +11,9 @@ VirtualHost::VirtualHost(Options options) : options_(options) {}
 
 void VirtualHost::Schedule(int64_t atNs, HostEvent event) {
   // Keep the list sorted; an event later than all others (the usual case) goes at the end.
-  auto place = std::upper_bound(events_.begin() + std::ptrdiff_t(nextEvent_), events_.end(), atNs,
-                                [](int64_t time, const ScheduledEvent& e) { return time < e.atNs; });
+  auto place =
+      std::upper_bound(events_.begin() + std::ptrdiff_t(nextEvent_), events_.end(), atNs,
+                       [](int64_t time, const ScheduledEvent& e) { return time < e.atNs; });
   events_.insert(place, ScheduledEvent{atNs, event});
 }
 

@@ -1,9 +1,8 @@
 // The SDL host's pure parts: the DAC colour expansion, the key table and the audio mixer. They
 // live beside the host because they name SDL's keys and converter.
 
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -19,9 +18,10 @@ TEST(DacColour, SixBitComponentsSpanTheWholeEightBitRange) {
   const struct {
     uint8_t sixBits;
     uint8_t eightBits;
-  } cases[] = {{0, 0}, {1, 4}, {16, 65}, {21, 85}, {32, 130}, {42, 170}, {62, 251}, {63, 255},
-               {0xFF, 255}, {0x40, 0}};
-  for (const auto& c : cases) EXPECT_EQ(ExpandDacComponent(c.sixBits), c.eightBits) << int(c.sixBits);
+  } cases[] = {{0, 0},    {1, 4},    {16, 65},  {21, 85},    {32, 130},
+               {42, 170}, {62, 251}, {63, 255}, {0xFF, 255}, {0x40, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ExpandDacComponent(c.sixBits), c.eightBits) << int(c.sixBits);
 }
 
 TEST(DacColour, ThePaletteBecomesXrgbPerEntry) {
@@ -48,9 +48,7 @@ TEST(Letterbox, ThePictureKeeps4To3AndIsCentredBetweenBlackBars) {
       {960, 720, {0, 0, 960, 720}},    // the default window: no bars
       {900, 450, {150, 0, 600, 450}},  // wide: bars left and right
       {640, 800, {0, 160, 640, 480}},  // tall: bars above and below
-      {1920, 1080, {240, 0, 1440, 1080}},
-      {1, 1, {0, 0, 1, 0}},
-      {0, 600, {}},
+      {1920, 1080, {240, 0, 1440, 1080}}, {1, 1, {0, 0, 1, 0}}, {0, 600, {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FitPicture(c.width, c.height), c.picture) << c.width << "x" << c.height;
@@ -138,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyTable, testing::ValuesIn(kKeyCases),
 TEST(KeyTable, TypedTextBecomesCodePage850WithTheKeysScanCode) {
   EXPECT_EQ(KeystrokesForText("a", PcScanCode(SDL_SCANCODE_A)),
             (std::vector<Keystroke>{{'a', 0x1E}}));
-  EXPECT_EQ(KeystrokesForText("\xC3\xA9", 0x03), (std::vector<Keystroke>{{0x82, 0x03}}));  // é
-  EXPECT_EQ(KeystrokesForText("\xC3\xA3", 0x28), (std::vector<Keystroke>{{0xC6, 0x28}}));  // ã
+  EXPECT_EQ(KeystrokesForText("\xC3\xA9", 0x03), (std::vector<Keystroke>{{0x82, 0x03}}));     // é
+  EXPECT_EQ(KeystrokesForText("\xC3\xA3", 0x28), (std::vector<Keystroke>{{0xC6, 0x28}}));     // ã
   EXPECT_EQ(KeystrokesForText("\xE2\x82\xAC", 0x12), (std::vector<Keystroke>{{'?', 0x12}}));  // €
   EXPECT_EQ(KeystrokesForText("ab", 0x30), (std::vector<Keystroke>{{'a', 0x30}, {'b', 0x30}}));
   EXPECT_TRUE(KeystrokesForText("", 0).empty());
