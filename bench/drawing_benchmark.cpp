@@ -11,9 +11,9 @@
 
 #include "graphics/display.h"
 #include "graphics/sprites.h"
-#include "platform/files.h"
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/program.h"
+#include "platform/services/files.h"
+#include "platform/services/program.h"
 #include "resources/resource_file.h"
 #include "text/draw_text.h"
 #include "text/fonts.h"

@@ -9,9 +9,9 @@
 #include "game/game_assets.h"
 #include "game/play_loop.h"
 #include "graphics/display.h"
-#include "platform/files.h"
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/program.h"
+#include "platform/services/files.h"
+#include "platform/services/program.h"
 #include "resources/resource_file.h"
 #include "text/fonts.h"
 

@@ -10,7 +10,8 @@
 #include <chrono>
 
 #include "graphics/display.h"
-#include "platform/host/sdl/sdl_program.h"
+#include "platform/host/sdl/sdl_host.h"
+#include "platform/services/program.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ void WaitOneSecondInTheWindow() {
 void MeasureWait(benchmark::State& state, ProgramEntry entry) {
   measured = WaitCost{};
   for (auto _ : state) {
-    if (RunWithSdlHost(entry) != 0) {
+    SdlHost host(SdlHostSettings::FromEnvironment());
+    if (RunProgram(host, entry) != 0) {
       state.SkipWithError("the program did not run: no display? (run under Xvfb or a desktop)");
       return;
     }

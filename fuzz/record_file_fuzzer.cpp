@@ -29,7 +29,7 @@
 #include "graphics/display.h"
 #include "graphics/palette.h"
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/program.h"
+#include "platform/services/program.h"
 #include "text/fonts.h"
 
 namespace {

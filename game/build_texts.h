@@ -2,7 +2,7 @@
 // The texts that are settings of the build: the title's credit line, the signature under the
 // read-error report and the contact address of the closing lines.
 
-#include "platform/short_text.h"
+#include "platform/services/short_text.h"
 
 ShortText CreditText();
 ShortText SignatureText();

@@ -1,7 +1,7 @@
 #include "game/clock.h"
 
-#include "platform/program.h"
-#include "platform/timer.h"
+#include "platform/services/program.h"
+#include "platform/services/timer.h"
 
 namespace {
 

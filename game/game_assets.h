@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "graphics/sprites.h"
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 #include "resources/resource_file.h"
 
 // The title buffer holds either title sound, with 100 bytes to spare over the longer one. The

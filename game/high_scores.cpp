@@ -5,8 +5,8 @@
 #include "graphics/lines.h"
 #include "graphics/palette.h"
 #include "input/keyboard_helpers.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
+#include "platform/services/bios_keyboard.h"
+#include "platform/services/files.h"
 #include "text/draw_text.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/short_text.h"
+#include "platform/services/short_text.h"
 
 inline constexpr int kHighScorePlaces = 10;
 inline constexpr int kNameLength = 10;

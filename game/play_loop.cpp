@@ -7,8 +7,8 @@
 #include "graphics/lines.h"
 #include "graphics/sprites.h"
 #include "input/keyboard_helpers.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
+#include "platform/services/bios_keyboard.h"
+#include "platform/services/random.h"
 #include "sound/sound_card.h"
 #include "text/draw_text.h"
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/short_text.h"
+#include "platform/services/short_text.h"
 
 inline constexpr int kSpiderCount = 17;
 inline constexpr int kShotSlots = 10;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/heap.h"
-#include "platform/memory.h"
-#include "platform/port_bus.h"
-#include "platform/program.h"
-#include "platform/short_text.h"
-#include "platform/vga.h"
-#include "platform/waits.h"
+#include "platform/core/memory.h"
+#include "platform/core/port_bus.h"
+#include "platform/services/console.h"
+#include "platform/services/heap.h"
+#include "platform/services/program.h"
+#include "platform/services/short_text.h"
+#include "platform/services/video_firmware.h"
+#include "platform/services/waits.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "graphics/palette.h"
 
 #include "graphics/display.h"
-#include "platform/port_bus.h"
+#include "platform/core/port_bus.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/heap.h"
+#include "platform/services/heap.h"
 
 namespace {
 

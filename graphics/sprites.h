@@ -6,7 +6,7 @@
 #include <span>
 
 #include "graphics/display.h"
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 struct Sprite {
   RealPointer block{};      // null until allocated

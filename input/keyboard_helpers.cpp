@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/keyboard.h"
+#include "platform/services/bios_keyboard.h"
 
 void FlushKeys() {
   while (KeyAvailable()) ReadKeyCode();

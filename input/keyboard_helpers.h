@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/short_text.h"
+#include "platform/services/short_text.h"
 
 // Drops every keystroke waiting, both codes of an extended key included.
 void FlushKeys();

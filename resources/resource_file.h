@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "graphics/sprites.h"
-#include "platform/files.h"
+#include "platform/services/files.h"
 
 // Named in their own namespace, ResourceFile::kPalettePosition and so on.
 namespace ResourceFile {

@@ -1,8 +1,8 @@
 #include "sound/sound_card.h"
 
-#include "platform/port_bus.h"
-#include "platform/program.h"
-#include "platform/waits.h"
+#include "platform/core/port_bus.h"
+#include "platform/services/program.h"
+#include "platform/services/waits.h"
 
 namespace {
 

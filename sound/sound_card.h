@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 struct SoundCard {
   bool present = false;

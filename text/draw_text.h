@@ -7,7 +7,7 @@
 #include <span>
 
 #include "graphics/display.h"
-#include "platform/short_text.h"
+#include "platform/services/short_text.h"
 
 // opaque 1 draws the cells' background as the colour offset too; colour is added to each pixel.
 void DrawText(int16_t x, int16_t y, const ShortText& text, uint8_t slot, Page page, int16_t spacing,

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "graphics/display.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/heap.h"
-#include "platform/program.h"
-#include "platform/timer.h"
-#include "platform/waits.h"
+#include "platform/services/console.h"
+#include "platform/services/files.h"
+#include "platform/services/heap.h"
+#include "platform/services/program.h"
+#include "platform/services/timer.h"
+#include "platform/services/waits.h"
 
 namespace {
 

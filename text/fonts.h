@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/memory.h"
-#include "platform/short_text.h"
+#include "platform/core/memory.h"
+#include "platform/services/short_text.h"
 
 struct FontSlot {
   // The record's first 36 bytes, kept as read; nothing reads them.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/clock.h"
-#include "platform/random.h"
+#include "platform/services/random.h"
 #include "tests/support/program_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "graphics/display.h"
 #include "graphics/sprites.h"
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/program.h"
+#include "platform/services/program.h"
 
 // The colour of each test sprite: slot + 40. The spiders are 18x18, the cannon frames 18x18, the
 // shots 8x4, the logos 20x10 and the backdrop 1x1.

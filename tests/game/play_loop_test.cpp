@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "game/clock.h"
-#include "platform/keyboard.h"
-#include "platform/random.h"
+#include "platform/services/bios_keyboard.h"
+#include "platform/services/random.h"
 #include "sound/sound_card.h"
 #include "tests/game/play_fixture.h"
 

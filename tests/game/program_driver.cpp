@@ -1,7 +1,7 @@
 #include "tests/game/program_driver.h"
 
 #include "game/program.h"
-#include "platform/timeline.h"
+#include "platform/core/timeline.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/program.h"
+#include "platform/services/program.h"
 
 enum class Screen : uint8_t {
   Other,         // the title, the curtains, the banner...

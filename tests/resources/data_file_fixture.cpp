@@ -3,9 +3,9 @@
 #include <span>
 #include <utility>
 
-#include "platform/files.h"
-#include "platform/heap.h"
-#include "platform/program.h"
+#include "platform/services/files.h"
+#include "platform/services/heap.h"
+#include "platform/services/program.h"
 #include "resources/resource_file.h"
 #include "text/fonts.h"
 

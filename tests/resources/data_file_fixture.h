@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graphics/sprites.h"
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "graphics/sprites.h"
-#include "platform/heap.h"
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/program.h"
+#include "platform/services/heap.h"
+#include "platform/services/program.h"
 #include "resources/resource_file.h"
 #include "tests/resources/data_file_fixture.h"
 #include "text/draw_text.h"

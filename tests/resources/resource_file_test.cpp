@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/heap.h"
+#include "platform/services/files.h"
+#include "platform/services/heap.h"
 #include "tests/resources/data_file_fixture.h"
 #include "tests/resources/loader_exercise.h"
 #include "tests/support/program_fixture.h"

@@ -5,6 +5,6 @@
 #include <functional>
 
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/program.h"
+#include "platform/services/program.h"
 
 int RunAsProgram(VirtualHost& host, std::function<void()> body, const ProgramOptions& options = {});

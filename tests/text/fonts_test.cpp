@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "graphics/display.h"
-#include "platform/files.h"
-#include "platform/heap.h"
+#include "platform/services/files.h"
+#include "platform/services/heap.h"
 #include "tests/resources/data_file_fixture.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_folder.h"

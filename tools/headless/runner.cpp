@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/core/timeline.h"
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/timeline.h"
 #include "tools/image/png_writer.h"
 
 uint64_t Fnv1a64(std::span<const uint8_t> bytes, uint64_t hash) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/program.h"
+#include "platform/services/program.h"
 #include "tools/headless/script.h"
 
 // FNV-1a, 64 bits.

@@ -4,49 +4,10 @@
 #include <cctype>
 #include <charconv>
 
-#include "platform/code_page_850.h"
+#include "platform/host/bios_keys.h"
+#include "platform/host/code_page_850.h"
 
 namespace {
-
-struct NamedKey {
-  std::string_view name;
-  uint8_t character = 0;
-  uint8_t scanCode = 0;
-};
-
-// Keys without a character of their own, as the BIOS gives them: Enter, Esc, Backspace, Tab and
-// Space with their codes, the rest as extended keys (character 0 and the scan code).
-constexpr std::array<NamedKey, 29> kNamedKeys = {{
-    {"Enter", 13, 28}, {"Esc", 27, 1},  {"Space", 32, 57}, {"Backspace", 8, 14}, {"Tab", 9, 15},
-    {"Up", 0, 72},     {"Left", 0, 75}, {"Right", 0, 77},  {"Down", 0, 80},      {"Home", 0, 71},
-    {"End", 0, 79},    {"PgUp", 0, 73}, {"PgDn", 0, 81},   {"Ins", 0, 82},       {"Del", 0, 83},
-    {"F1", 0, 59},     {"F2", 0, 60},   {"F3", 0, 61},     {"F4", 0, 62},        {"F5", 0, 63},
-    {"F6", 0, 64},     {"F7", 0, 65},   {"F8", 0, 66},     {"F9", 0, 67},        {"F10", 0, 68},
-    {"F11", 0, 133},   {"F12", 0, 134}, {"Escape", 27, 1}, {"Return", 13, 28},
-}};
-
-// Scan codes of the US layout, by the character of the key unshifted and shifted.
-constexpr std::string_view kKeyRows[] = {
-    "1234567890-=",  // scan codes 2 to 13
-    "qwertyuiop[]",  // 16 to 27
-    "asdfghjkl;'`",  // 30 to 41
-    "\\zxcvbnm,./",  // 43 to 53
-};
-constexpr std::string_view kShiftedRows[] = {
-    "!@#$%^&*()_+",
-    "QWERTYUIOP{}",
-    "ASDFGHJKL:\"~",
-    "|ZXCVBNM<>?",
-};
-constexpr uint8_t kRowFirstScan[] = {2, 16, 30, 43};
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i]))) return false;
-  }
-  return true;
-}
 
 bool ParseNumber(std::string_view text, uint64_t maximum, uint64_t& value) {
   if (text.empty()) return false;
@@ -111,22 +72,14 @@ TimeOfDay SeedTimeOfDay(uint32_t seed) {
 }
 
 ScriptKey KeyOfCharacter(uint8_t character) {
-  if (character == ' ') return ScriptKey{0, ' ', 57};
-  for (std::size_t row = 0; row < std::size(kKeyRows); ++row) {
-    for (std::string_view keys : {kKeyRows[row], kShiftedRows[row]}) {
-      const std::size_t column = keys.find(char(character));
-      if (column != std::string_view::npos) {
-        return ScriptKey{0, character, uint8_t(kRowFirstScan[row] + column)};
-      }
-    }
-  }
-  return ScriptKey{0, character, 0};
+  const Keystroke keystroke = KeystrokeOfCharacter(character);
+  return ScriptKey{0, keystroke.character, keystroke.scanCode};
 }
 
 std::optional<ScriptKey> KeyFromToken(std::string_view token) {
   if (token.empty()) return std::nullopt;
-  for (const NamedKey& key : kNamedKeys) {
-    if (EqualNoCase(token, key.name)) return ScriptKey{0, key.character, key.scanCode};
+  if (const std::optional<Keystroke> named = NamedKeystroke(token)) {
+    return ScriptKey{0, named->character, named->scanCode};
   }
   const std::size_t slash = token.find('/');
   if (slash != std::string_view::npos && token.size() > 1) {

@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/host/sdl/colour.h"
-#include "platform/host/sdl/key_table.h"
-#include "platform/host/sdl/letterbox.h"
+#include "platform/host/colour.h"
+#include "platform/host/letterbox.h"
+#include "platform/host/sdl/sdl_keys.h"
 
 namespace {
 
@@ -152,7 +152,8 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
         if (!event.key.repeat) ToggleFullscreen();
         break;
       }
-      const KeyPress press = keyboard_.KeyDown(key.sym, key.scancode, key.mod);
+      const KeyPress press =
+          keyboard_.KeyDown(HidKeyOf(key.scancode), LayoutLetterOf(key.sym), ModifiersOf(key.mod));
       if (press.kind == KeyPress::Kind::Keystroke) {
         events_.push_back(HostEvent{HostEvent::Kind::Keystroke, press.keystroke.character,
                                     press.keystroke.scanCode});

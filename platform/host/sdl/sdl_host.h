@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/pc_keyboard.h"
 #include "platform/host/sdl/audio_mixer.h"
-#include "platform/host/sdl/key_table.h"
 
 struct SdlHostSettings {
   bool soundOff = false;      // SPINDROPPER_NOSOUND

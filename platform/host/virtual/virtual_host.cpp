@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/timeline.h"
+#include "platform/core/timeline.h"
 
 VirtualHost::VirtualHost() : VirtualHost(Options{}) {}
 

@@ -1,0 +1,95 @@
+#include "platform/services/bios_keyboard.h"
+
+#include <array>
+
+#include "platform/core/machine.h"
+#include "platform/host/host.h"
+#include "platform/services/console.h"
+#include "platform/services/program.h"
+
+namespace {
+
+struct Keystroke {
+  uint8_t character = 0;
+  uint8_t scanCode = 0;
+};
+
+// A ring of 15 keystrokes, as the BIOS keeps in its 16-word buffer with one word left free.
+struct KeyboardState {
+  std::array<Keystroke, kKeyboardBufferKeystrokes> buffer{};
+  int head = 0;
+  int count = 0;
+  bool scanCodeHeld = false;
+  uint8_t heldScanCode = 0;
+  bool breakPressed = false;
+};
+
+KeyboardState keyboard;
+
+bool ReadWouldReturn() {
+  return keyboard.scanCodeHeld || keyboard.count > 0 || keyboard.breakPressed;
+}
+
+[[noreturn]] void EndByBreak() {
+  ConsoleWrite(ShortText("^C"));
+  ConsoleEndLine();
+  ExitProgram(255);
+}
+
+}  // namespace
+
+bool KeyAvailable() {
+  MachinePoll();
+  return ReadWouldReturn();
+}
+
+uint8_t ReadKeyCode() {
+  if (keyboard.scanCodeHeld && !keyboard.breakPressed) {
+    keyboard.scanCodeHeld = false;
+    return keyboard.heldScanCode;
+  }
+  MachineWaitForInput(ReadWouldReturn);
+  if (keyboard.breakPressed) EndByBreak();
+  if (keyboard.scanCodeHeld) {
+    keyboard.scanCodeHeld = false;
+    return keyboard.heldScanCode;
+  }
+  const Keystroke key = keyboard.buffer[keyboard.head];
+  keyboard.head = (keyboard.head + 1) % kKeyboardBufferKeystrokes;
+  --keyboard.count;
+  // Keys of the enhanced keyboard's own cursor block come with E0h; they read as extended keys.
+  if (key.character == 0 || key.character == 0xE0) {
+    keyboard.scanCodeHeld = true;
+    keyboard.heldScanCode = key.scanCode;
+    return 0;
+  }
+  return key.character;
+}
+
+bool PushKeystroke(uint8_t character, uint8_t scanCode) {
+  if (keyboard.count == kKeyboardBufferKeystrokes) return false;
+  const int tail = (keyboard.head + keyboard.count) % kKeyboardBufferKeystrokes;
+  keyboard.buffer[tail] = {character, scanCode};
+  ++keyboard.count;
+  return true;
+}
+
+namespace {
+
+// The keyboard interrupt: a keystroke, the break key, or the window closed.
+void AcceptHostEvent(const HostEvent& event) {
+  switch (event.kind) {
+    case HostEvent::Kind::Keystroke: PushKeystroke(event.character, event.scanCode); break;
+    case HostEvent::Kind::Break: keyboard.breakPressed = true; break;
+    case HostEvent::Kind::Close: EndAsWindowClosed();
+  }
+}
+
+}  // namespace
+
+void EndAsWindowClosed() { EndByBreak(); }
+
+void ResetKeyboard() {
+  keyboard = KeyboardState{};
+  SetHostEventSink(AcceptHostEvent);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The text console: code page 850 texts written to the terminal as UTF-8.
+
+#include <cstdint>
+
+#include "platform/core/memory.h"
+#include "platform/services/short_text.h"
+
+// The run-time's console writes.
+void ConsoleWrite(const ShortText& text);
+void ConsoleWrite(int32_t number);
+// Carriage return and line feed.
+void ConsoleEndLine();
+
+// The operating system's print service (interrupt 21h, AH = 09h, the text's address in DS:DX):
+// writes the code page 850 text in memory up to, not including, its first "$". The "$" is looked
+// for up to the end of the text's 64 KiB segment; a text without one is written up to there.
+void DosPrintString(RealPointer text);

@@ -1,0 +1,167 @@
+#include "tools/headless/runner.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "platform/core/machine.h"
+#include "platform/core/memory.h"
+#include "platform/host/host.h"
+#include "platform/services/bios_keyboard.h"
+#include "platform/services/console.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+// A tiny program of platform services only: it shows display memory with a palette of its own at
+// every retrace and, for each key read, writes the code on the console and fills the screen with
+// it. It ends when the keys run out (as a closed window: "^C" and 255).
+std::array<uint8_t, 768> testPalette{};
+
+void ShowDisplay(uint64_t retrace) {
+  MachineHost().PresentFrame(
+      DisplayFrame{MemoryBytes(kDisplayMemory, kDisplayMemoryBytes), testPalette, retrace});
+}
+
+void KeyEchoEntry() {
+  for (std::size_t i = 0; i < testPalette.size(); ++i) testPalette[i] = uint8_t(i % 64);
+  SetRetraceListener(ShowDisplay);
+  for (;;) {
+    const uint8_t code = ReadKeyCode();
+    ConsoleWrite(int32_t(code));
+    ConsoleEndLine();
+    const std::span<uint8_t> display = MemoryBytes(kDisplayMemory, kDisplayMemoryBytes);
+    std::fill(display.begin(), display.end(), code);
+  }
+}
+
+// Writes what the host tells the program: the time of day, sound and display.
+void HostReportEntry() {
+  Host& host = MachineHost();
+  const TimeOfDay time = host.LocalTime();
+  char line[80];
+  std::snprintf(line, sizeof line, "%02d:%02d:%02d.%02d audio %d display %d", time.hours,
+                time.minutes, time.seconds, time.hundredths, int(host.HasAudio()),
+                int(host.CanOpenDisplay()));
+  ConsoleWrite(ShortText(line));
+}
+
+Script Parsed(const char* text) {
+  const ScriptParse parse = ParseScript(text);
+  EXPECT_TRUE(parse.Ok()) << parse.error;
+  return parse.script;
+}
+
+RunResult RunEcho(const char* text, const std::filesystem::path& outputFolder = ".") {
+  RunSettings settings;
+  settings.entry = KeyEchoEntry;
+  settings.outputFolder = outputFolder;
+  settings.keepHashedFrames = true;
+  return RunScript(Parsed(text), settings);
+}
+
+uint64_t HashOfFilledFrame(uint8_t value) {
+  const std::vector<uint8_t> pixels(kDisplayMemoryBytes, value);
+  std::array<uint8_t, 768> palette{};
+  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t(i % 64);
+  return FrameHash(pixels, palette);
+}
+
+TEST(Fnv1a64, GivesThePublishedValues) {
+  auto bytes = [](std::string_view text) {
+    return std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  };
+  EXPECT_EQ(Fnv1a64(bytes("")), 0xcbf29ce484222325ull);
+  EXPECT_EQ(Fnv1a64(bytes("a")), 0xaf63dc4c8601ec8cull);
+  EXPECT_EQ(Fnv1a64(bytes("foobar")), 0x85944171f73967e8ull);
+  EXPECT_EQ(HashText(0xaf63dc4c8601ec8cull), "af63dc4c8601ec8c");
+  EXPECT_EQ(HashText(0x12), "0000000000000012");
+}
+
+TEST(Fnv1a64, FrameHashCoversPixelsThenPalette) {
+  std::vector<uint8_t> pixels(64000, 0);
+  std::vector<uint8_t> palette(768, 0);
+  const uint64_t plain = FrameHash(pixels, palette);
+  pixels[63999] = 1;
+  const uint64_t pixelChanged = FrameHash(pixels, palette);
+  pixels[63999] = 0;
+  palette[767] = 1;
+  const uint64_t paletteChanged = FrameHash(pixels, palette);
+  EXPECT_NE(plain, pixelChanged);
+  EXPECT_NE(plain, paletteChanged);
+  EXPECT_NE(pixelChanged, paletteChanged);
+  std::vector<uint8_t> joined(pixels);
+  joined.insert(joined.end(), palette.begin(), palette.end());
+  EXPECT_EQ(paletteChanged, Fnv1a64(joined));
+}
+
+TEST(RunScript, KeysArriveInOrderWithTheirCodesUntilTheScriptRunsOut) {
+  const RunResult result = RunEcho("key 3 Enter Left \"a\"\nkey 20 0/83");
+  // An extended key reads as 0 and then its scan code.
+  EXPECT_EQ(result.console, "13\r\n0\r\n75\r\n97\r\n0\r\n83\r\n^C\r\n");
+  EXPECT_EQ(result.exitCode, 255);
+}
+
+TEST(RunScript, AFrameShowsAKeyFromTheRetraceAfterItArrives) {
+  // The key comes at the start of retrace 10, when frame 10 is already shown; the program paints
+  // with it before retrace 11.
+  // The stop keeps the script going after the last key: a program waiting for a key after the
+  // script's last event would end at once.
+  const RunResult result =
+      RunEcho("key 10 A\nkey 30 B\nhash 9\nhash 10\nhash 11\nhash 31\nstop 40");
+  ASSERT_EQ(result.hashed.size(), 4u);
+  EXPECT_EQ(result.hashed[0].retrace, 9u);
+  EXPECT_EQ(result.hashed[0].hash, HashOfFilledFrame(0));
+  EXPECT_EQ(result.hashed[1].hash, HashOfFilledFrame(0));
+  EXPECT_EQ(result.hashed[2].hash, HashOfFilledFrame('A'));
+  EXPECT_EQ(result.hashed[3].hash, HashOfFilledFrame('B'));
+  EXPECT_EQ(result.hashed[3].pixels, std::vector<uint8_t>(64000, 'B'));
+  EXPECT_EQ(result.hashed[3].palette.size(), 768u);
+  EXPECT_TRUE(result.missedRetraces.empty());
+}
+
+TEST(RunScript, StopClosesTheWindowAndLaterFramesAreMissed) {
+  const RunResult result = RunEcho("key 100 A\nstop 50\nhash 49\nhash 60\npng 70 late.png");
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.console, "^C\r\n");  // the key at 100 never came
+  ASSERT_EQ(result.hashed.size(), 1u);
+  EXPECT_EQ(result.hashed[0].retrace, 49u);
+  EXPECT_THAT(result.missedRetraces, ElementsAre(60u, 70u));
+  EXPECT_TRUE(result.pngsWritten.empty());
+}
+
+TEST(RunScript, WritesPngsAtTheirScaleIntoTheOutputFolder) {
+  TempFolder out;
+  const RunResult result = RunEcho("scale 2\nkey 5 A\npng 8 shot.png\npng 9\nstop 20", out.Path());
+  ASSERT_THAT(result.pngsWritten, ElementsAre(out / "shot.png", out / "frame-9.png"));
+  const std::vector<uint8_t> png = out.Read("shot.png");
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(std::vector<uint8_t>(png.begin(), png.begin() + 8),
+            (std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+  // IHDR: width and height, big-endian, at bytes 16 and 20.
+  EXPECT_EQ((png[16] << 24) | (png[17] << 16) | (png[18] << 8) | png[19], 640);
+  EXPECT_EQ((png[20] << 24) | (png[21] << 16) | (png[22] << 8) | png[23], 400);
+}
+
+TEST(RunScript, ReportsAPngThatCannotBeWritten) {
+  TempFolder out;
+  const RunResult result = RunEcho("key 5 A\npng 8 no/such/folder/shot.png\nstop 20", out.Path());
+  EXPECT_TRUE(result.pngsWritten.empty());
+  ASSERT_EQ(result.pngErrors.size(), 1u);
+  EXPECT_THAT(result.pngErrors[0], ::testing::HasSubstr("shot.png"));
+}
+
+TEST(RunScript, SeedSoundAndDisplayReachTheHost) {
+  RunSettings settings;
+  settings.entry = HostReportEntry;
+  EXPECT_EQ(RunScript(Parsed("seed 4217\naudio off"), settings).console,
+            "00:00:42.17 audio 0 display 1");
+  EXPECT_EQ(RunScript(Parsed("seed 8639999\ndisplay off"), settings).console,
+            "23:59:59.99 audio 1 display 0");
+}
+
+}  // namespace
