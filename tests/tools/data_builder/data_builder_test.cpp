@@ -288,20 +288,51 @@ int BottomRow(const FontArt& font, int code) {
 }
 
 // Accents are drawn AccentOffset rows higher over the next letter, and a comma after C the same
-// distance lower under it: raised, an accent must end above every capital; lowered, the cedilla
-// must start no higher than the C's last row.
-TEST_F(GameAssets, AccentsClearTheCapitalsAndTheCedillaHangsUnderTheC) {
+// distance lower under it: raised, an accent must end above every letter, capital or lower case;
+// lowered, the cedilla must start no higher than the C's last row.
+TEST_F(GameAssets, AccentsClearTheLettersAndTheCedillaHangsUnderTheC) {
   const std::vector<std::pair<const FontArt*, int>> fonts = {{&art_->smallFont, 2},
                                                              {&art_->largeFont, 4}};
   for (const auto& [font, accentOffset] : fonts) {
     SCOPED_TRACE(font->path);
     for (char accent : std::string("'^`{|")) {
-      for (char capital = 'A'; capital <= 'Z'; ++capital) {
-        EXPECT_LT(BottomRow(*font, accent) - accentOffset, TopRow(*font, capital))
-            << accent << " over " << capital;
+      for (char letter : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) {
+        EXPECT_LT(BottomRow(*font, accent) - accentOffset, TopRow(*font, letter))
+            << accent << " over " << letter;
       }
     }
     EXPECT_GE(TopRow(*font, ',') + accentOffset, BottomRow(*font, 'C'));
+    EXPECT_GE(TopRow(*font, ',') + accentOffset, BottomRow(*font, 'c'));
+  }
+}
+
+bool SameGlyph(const FontArt& font, int first, int second) {
+  for (int row = 0; row < font.cellHeight; ++row) {
+    for (int column = 0; column < font.cellWidth; ++column) {
+      if (font.Pixel(first, column, row) != font.Pixel(second, column, row)) return false;
+    }
+  }
+  return true;
+}
+
+// The high-score table shows names as they were typed, Caps Lock on or off. In the small font the
+// lower case is as tall as the capitals and ends on their bottom row, and no two letters are drawn
+// alike (a lower-case letter may look like its own capital).
+TEST_F(GameAssets, SmallFontLowerCaseIsAsTallAsTheCapitalsAndNoTwoLettersLookAlike) {
+  const FontArt& font = art_->smallFont;
+  const int capitalBottom = BottomRow(font, 'A');
+  const int capitalHeight = capitalBottom - TopRow(font, 'A') + 1;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    EXPECT_EQ(BottomRow(font, letter), capitalBottom) << letter;
+    EXPECT_GE(BottomRow(font, letter) - TopRow(font, letter) + 1, capitalHeight) << letter;
+  }
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  for (std::size_t first = 0; first < letters.size(); ++first) {
+    for (std::size_t second = first + 1; second < letters.size(); ++second) {
+      if (second == first + 26) continue;
+      EXPECT_FALSE(SameGlyph(font, letters[first], letters[second]))
+          << letters[first] << " and " << letters[second];
+    }
   }
 }
 
