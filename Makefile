@@ -9,7 +9,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-PACKAGES := cmake g++ make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
+PACKAGES := cmake g++ make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
 
 .PHONY: all play test build configure packages clean
 
