@@ -51,6 +51,10 @@ class Host {
   virtual bool InputExhausted() { return false; }
   virtual TimeOfDay LocalTime() = 0;
 
+  // A file the program saved is in place in its folder: written, flushed and put over the old one.
+  // A host that keeps the folder somewhere else (the browser's IndexedDB) stores it now.
+  virtual void FilesSaved() {}
+
   // Text for the terminal the program was started from, UTF-8.
   virtual void WriteConsole(std::string_view utf8) = 0;
 

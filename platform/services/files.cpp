@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/machine.h"
+#include "platform/host/host.h"
 #include "platform/services/program.h"
 
 namespace {
@@ -131,6 +133,8 @@ uint16_t CloseHostFile(OpenFile& open, bool keepNewFile) {
           ::fsync(folderDescriptor);
           ::close(folderDescriptor);
         }
+        // The one place a save is known to be complete: the host may store it further.
+        MachineHost().FilesSaved();
       }
     } else {
       ::close(open.descriptor);

@@ -53,6 +53,7 @@ class VirtualHost final : public Host {
   bool DisplayIsOpen() const { return displayOpen_; }
   int DisplayOpenings() const { return displayOpenings_; }
   uint64_t FramesPresented() const { return framesPresented_; }
+  int FilesSavedCount() const { return filesSaved_; }
 
   // Host
   int64_t NowNs() override { return nowNs_; }
@@ -60,6 +61,7 @@ class VirtualHost final : public Host {
   bool NextEvent(HostEvent& event) override;
   bool InputExhausted() override;
   TimeOfDay LocalTime() override { return options_.timeOfDay; }
+  void FilesSaved() override { ++filesSaved_; }
   void WriteConsole(std::string_view utf8) override;
   bool CanOpenDisplay() override { return options_.canOpenDisplay; }
   void OpenDisplay() override;
@@ -87,4 +89,5 @@ class VirtualHost final : public Host {
   bool displayOpen_ = false;
   int displayOpenings_ = 0;
   uint64_t framesPresented_ = 0;
+  int filesSaved_ = 0;
 };

@@ -135,6 +135,7 @@ TEST_F(FilesTest, CreateReplacesTheFileOnlyWhenItIsClosed) {
     ExitProgram(1);
   });
   EXPECT_EQ(folder.Read("SPINDR.REC"), std::vector<uint8_t>(140, 7));
+  EXPECT_EQ(host.FilesSavedCount(), 0) << "the host stores no save that was cut short";
   Run([&] {
     FileHandle file;
     FileBind(file, "spindr.rec");  // the existing file, whatever the case of the name
@@ -144,6 +145,7 @@ TEST_F(FilesTest, CreateReplacesTheFileOnlyWhenItIsClosed) {
     EXPECT_EQ(TakeIoError(), 0);
   });
   EXPECT_EQ(folder.Read("SPINDR.REC"), std::vector<uint8_t>(140, 9));
+  EXPECT_EQ(host.FilesSavedCount(), 1) << "the host hears of the save once it is in place";
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
     ++entries;
