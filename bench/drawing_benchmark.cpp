@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,7 +13,7 @@
 #include "graphics/display.h"
 #include "graphics/sprites.h"
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/services/files.h"
+#include "platform/services/heap.h"
 #include "platform/services/program.h"
 #include "resources/resource_file.h"
 #include "text/draw_text.h"
@@ -48,21 +49,22 @@ void RunAsProgram(benchmark::State& state, void (*body)(benchmark::State&)) {
   fs::remove_all(folder);
 }
 
-// The eleven sprites as start-up reads them, and the position just behind them: the first font.
+// The palette, sprites and fonts as the start-up loads them, by its own loader; the fonts go to
+// slots 1 and 2.
 struct LoadedArt {
-  Sprite sprites[SpriteSlot::kCount];
-  int32_t firstFontPosition = 0;
+  PaletteTable palette{};
+  std::array<Sprite, SpriteSlot::kCount> sprites{};
 };
 
 LoadedArt LoadArt() {
   LoadedArt art;
-  FileHandle file;
-  FileBind(file, ResourceFile::kName);
-  FileOpen(file, 1);
-  FileSeek(file, ResourceFile::kFirstSpriteRecordPosition);
-  for (Sprite& sprite : art.sprites) ReadSpriteRecord(file, sprite);
-  art.firstFontPosition = FilePosition(file);
-  FileClose(file);
+  ResetFontSlots();
+  const RealPointer gameOverSample = HeapAlloc(ResourceFile::kGameOverSampleBytes);
+  const RealPointer shotSample = HeapAlloc(ResourceFile::kShotSampleBytes);
+  LoadResources({art.palette, art.sprites, gameOverSample, shotSample}, [] {
+    currentState->SkipWithError("the data file could not be read");
+    ExitProgram(1);
+  });
   return art;
 }
 
@@ -103,9 +105,7 @@ void BM_DrawTextPanel(benchmark::State& state) {
   RunAsProgram(state, [](benchmark::State& s) {
     InitGraphics();
     AllocPage(1);
-    ResetFontSlots();
-    const LoadedArt art = LoadArt();
-    LoadFont(1, ShortText(ResourceFile::kName), art.firstFontPosition, 2);
+    LoadArt();
     const FontSlot& font = FontSlotAt(1);
     s.SetLabel("font " + font.tag.Utf8());
     const ShortText panel("TEMPO: 00:01.23  LEVEL:01  N.TIROS:01   ARANHAS :00");

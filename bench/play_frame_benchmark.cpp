@@ -10,7 +10,7 @@
 #include "game/play_loop.h"
 #include "graphics/display.h"
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/services/files.h"
+#include "platform/services/heap.h"
 #include "platform/services/program.h"
 #include "resources/resource_file.h"
 #include "text/fonts.h"
@@ -19,16 +19,16 @@ namespace {
 
 benchmark::State* currentState = nullptr;
 
-void LoadSpritesAndFonts() {
-  FileHandle file;
-  FileBind(file, ResourceFile::kName);
-  FileOpen(file, 1);
-  FileSeek(file, ResourceFile::kFirstSpriteRecordPosition);
-  for (Sprite& sprite : Assets().sprites) ReadSpriteRecord(file, sprite);
-  const int32_t fontPosition = FilePosition(file);
-  FileClose(file);
-  LoadFont(1, ResourceFile::kName, fontPosition, 2);
-  LoadFont(2, ResourceFile::kName, fontPosition + ResourceFile::kFirstFontRecordBytes, 4);
+// Everything the start-up loads, by its own loader.
+void LoadGameResources() {
+  GameAssets& assets = Assets();
+  assets.gameOverSample = HeapAlloc(ResourceFile::kGameOverSampleBytes);
+  assets.shotSample = HeapAlloc(ResourceFile::kShotSampleBytes);
+  PaletteTable palette{};
+  LoadResources({palette, assets.sprites, assets.gameOverSample, assets.shotSample}, [] {
+    currentState->SkipWithError("the data file could not be read");
+    ExitProgram(1);
+  });
 }
 
 // A busy moment of a game: spiders at many heights, all ten shots in flight below them.
@@ -48,11 +48,7 @@ void MeasureFrames() {
   AllocPage(1);
   AllocPage(2);
   ResetFontSlots();
-  LoadSpritesAndFonts();
-  if (TakeIoError() != 0) {
-    state.SkipWithError("the data file could not be read");
-    return;
-  }
+  LoadGameResources();
   PlayState play;
   StartGame(play);
   for (auto _ : state) {

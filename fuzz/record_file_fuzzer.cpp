@@ -25,11 +25,14 @@
 
 #include "fuzz/libfuzzer_entry.h"
 #include "game/clock.h"
+#include "game/game_assets.h"
 #include "game/high_scores.h"
 #include "graphics/display.h"
 #include "graphics/palette.h"
 #include "platform/host/virtual/virtual_host.h"
+#include "platform/services/heap.h"
 #include "platform/services/program.h"
+#include "resources/resource_file.h"
 #include "text/fonts.h"
 
 namespace {
@@ -38,7 +41,6 @@ namespace fs = std::filesystem;
 
 struct FuzzState {
   fs::path runFolder;
-  int32_t firstFontPosition = 0;
   uint8_t hours = 0;
   uint8_t minutes = 0;
   uint8_t seconds = 0;
@@ -50,19 +52,6 @@ FuzzState fuzz;
   std::abort();
 }
 
-// The first font record lies right behind the eleven sprite records at 809: each is a width and
-// a height word, then width x height pixels and 5 filler bytes.
-int32_t FirstFontPosition(const std::vector<uint8_t>& data) {
-  std::size_t at = 809;
-  for (int slot = 0; slot < 11; ++slot) {
-    if (at + 4 > data.size()) Fail("the data file ends inside the sprites");
-    const std::size_t width = data[at] | (data[at + 1] << 8);
-    const std::size_t height = data[at + 2] | (data[at + 3] << 8);
-    at += width * height + 9;
-  }
-  return int32_t(at);
-}
-
 void ScreenEntry() {
   ResetClock();
   ResetHighScores();
@@ -72,8 +61,15 @@ void ScreenEntry() {
   SetGraphicsMode();
   AllocPage(1);
   AllocPage(2);
-  LoadFont(1, "SPINDRP.DAT", fuzz.firstFontPosition, 2);
-  LoadFont(2, "SPINDRP.DAT", fuzz.firstFontPosition + 2367, 4);
+  // The built data file, read as the start-up reads it: the high-score screen draws with its
+  // fonts and fades to its palette.
+  ResetAssets();
+  GameAssets& assets = Assets();
+  assets.gameOverSample = HeapAlloc(ResourceFile::kGameOverSampleBytes);
+  assets.shotSample = HeapAlloc(ResourceFile::kShotSampleBytes);
+  PaletteTable palette{};
+  LoadResources({palette, assets.sprites, assets.gameOverSample, assets.shotSample},
+                [] { Fail("the built data file cannot be read"); });
   GameClock& clock = Clock();
   clock.hours = fuzz.hours;
   clock.minutes = fuzz.minutes;
@@ -123,15 +119,12 @@ int CheckTableFunctions(std::span<const uint8_t, kRecordBytes> record) {
 }  // namespace
 
 int LLVMFuzzerInitialize(int*, char***) {
-  std::ifstream in(SPINDROPPER_DATA_FILE, std::ios::binary);
-  const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (data.empty()) Fail("cannot read the built data file " SPINDROPPER_DATA_FILE);
-  fuzz.firstFontPosition = FirstFontPosition(data);
+  if (!fs::exists(SPINDROPPER_DATA_FILE))
+    Fail("there is no built data file " SPINDROPPER_DATA_FILE);
   std::string pattern = (fs::temp_directory_path() / "spindropper-fuzz-XXXXXX").string();
   if (!::mkdtemp(pattern.data())) Fail("mkdtemp");
   fuzz.runFolder = pattern;
-  fs::copy_file(SPINDROPPER_DATA_FILE, fuzz.runFolder / "SPINDRP.DAT");
+  fs::copy_file(SPINDROPPER_DATA_FILE, fuzz.runFolder / ResourceFile::kName);
   std::atexit([] {
     std::error_code ignored;
     fs::remove_all(fuzz.runFolder, ignored);

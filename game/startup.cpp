@@ -10,9 +10,7 @@
 #include "game/title.h"
 #include "graphics/display.h"
 #include "graphics/palette.h"
-#include "platform/core/memory.h"
 #include "platform/services/console.h"
-#include "platform/services/files.h"
 #include "platform/services/heap.h"
 #include "platform/services/program.h"
 #include "platform/services/random.h"
@@ -40,48 +38,6 @@ void ConsoleLine(const ShortText& text) {
   ConsoleEndLine();
   ConsoleEndLine();
   ExitProgram(1);
-}
-
-// Two phases, each running all its file steps and then taking the pending error once: the
-// palette first, then the sprites, the fonts and the game's two sounds.
-void LoadResources() {
-  std::array<uint8_t, kPaletteBytes> palette{};
-  FileHandle file;
-  FileBind(file, kName);
-  FileOpen(file, 1);
-  FileSeek(file, kPalettePosition);
-  FileReadBlock(file, palette, kPaletteBytes);
-  FileClose(file);
-  if (TakeIoError() != 0) ReportLoadError();
-
-  for (std::size_t index = 0; index < 256; ++index) {
-    SetPaletteEntry(uint8_t(index), palette[3 * index], palette[3 * index + 1],
-                    palette[3 * index + 2]);
-  }
-  SaveTargetPalette();
-
-  GameAssets& assets = Assets();
-  FileBind(file, kName);
-  FileOpen(file, 1);
-  FileSeek(file, kFirstSpriteRecordPosition);
-  for (Sprite& sprite : assets.sprites) {
-    // A sprite whose block the heap cannot give, or one too big for a block at all, would leave
-    // every later record and both fonts read from the wrong place: the program stops as for any
-    // other exhausted heap, with 203.
-    if (ReadSpriteRecord(file, sprite) == 0) AutomaticStop(203, "LoadResources");
-  }
-  // The font loader opens the file on a handle of its own; this handle stays where it is.
-  const int32_t fontPosition = FilePosition(file);
-  LoadFont(1, kName, fontPosition, 2);
-  LoadFont(2, kName, fontPosition + kFirstFontRecordBytes, 4);
-  // The game-over sound, and right behind it the shot, at the end of the file.
-  FileSeek(file, FileLength(file) - kGameOverSampleFromEnd);
-  FileReadBlock(file, MemoryBytes(assets.gameOverSample, ResourceFile::kGameOverSampleBytes),
-                ResourceFile::kGameOverSampleBytes);
-  FileReadBlock(file, MemoryBytes(assets.shotSample, ResourceFile::kShotSampleBytes),
-                ResourceFile::kShotSampleBytes);
-  FileClose(file);
-  if (TakeIoError() != 0) ReportLoadError();
 }
 
 // Every module starts from its reset state, so that a run of the program never sees what an
@@ -117,8 +73,8 @@ void SpindropperMain() {
 
   GameAssets& assets = Assets();
   assets.introSampleBuffer = HeapAlloc(kIntroSampleBufferBytes);
-  assets.gameOverSample = HeapAlloc(ResourceFile::kGameOverSampleBytes);
-  assets.shotSample = HeapAlloc(ResourceFile::kShotSampleBytes);
+  assets.gameOverSample = HeapAlloc(kGameOverSampleBytes);
+  assets.shotSample = HeapAlloc(kShotSampleBytes);
 
   SetGraphicsMode();
   AllocPage(1);
@@ -137,7 +93,9 @@ void SpindropperMain() {
   clock.frozen = false;
   InstallClock();
 
-  LoadResources();
+  PaletteTable palette{};
+  LoadResources({palette, assets.sprites, assets.gameOverSample, assets.shotSample},
+                ReportLoadError);
   WaitMs(500);
   TitleSequence();
   WaitMs(500);

@@ -2,6 +2,13 @@
 
 #include <array>
 
+#include "graphics/palette.h"
+#include "platform/services/program.h"
+#include "text/fonts.h"
+
+static_assert(ResourceFile::kGlyphCount == kGlyphCount, "a font record holds a font slot's glyphs");
+static_assert(ResourceFile::kPaletteEntries == std::tuple_size_v<Palette>);
+
 uint16_t ReadSpriteRecord(FileHandle& file, Sprite& sprite) {
   std::array<uint8_t, 2> widthBytes{};
   std::array<uint8_t, 2> heightBytes{};
@@ -15,4 +22,54 @@ uint16_t ReadSpriteRecord(FileHandle& file, Sprite& sprite) {
   FileSeek(file, FilePosition(file) - ResourceFile::kSpriteRecordHeaderBytes);
   FileReadBlock(file, SpriteBlock(sprite), recordBytes);
   return recordBytes;
+}
+
+namespace {
+
+using namespace ResourceFile;
+
+void TakePhaseError(ReadErrorReport reportReadError) {
+  if (TakeIoError() == 0) return;
+  reportReadError();
+  ExitProgram(1);
+}
+
+}  // namespace
+
+void LoadResources(const ResourceTargets& targets, ReadErrorReport reportReadError) {
+  PaletteTable& palette = targets.palette;
+  FileHandle file;
+  FileBind(file, kName);
+  FileOpen(file, 1);
+  FileSeek(file, kPalettePosition);
+  FileReadBlock(file, palette, kPaletteBytes);
+  FileClose(file);
+  TakePhaseError(reportReadError);
+
+  for (std::size_t index = 0; index < kPaletteEntries; ++index) {
+    SetPaletteEntry(uint8_t(index), palette[3 * index], palette[3 * index + 1],
+                    palette[3 * index + 2]);
+  }
+  SaveTargetPalette();
+
+  FileBind(file, kName);
+  FileOpen(file, 1);
+  FileSeek(file, kFirstSpriteRecordPosition);
+  for (Sprite& sprite : targets.sprites) {
+    // A sprite whose block the heap cannot give, or one too big for a block at all, would leave
+    // every later record and both fonts read from the wrong place: the program stops as for any
+    // other exhausted heap, with 203.
+    if (ReadSpriteRecord(file, sprite) == 0) AutomaticStop(203, "LoadResources");
+  }
+  // The font loader opens the file on a handle of its own; this handle stays where it is.
+  const int32_t fontPosition = FilePosition(file);
+  LoadFont(1, kName, fontPosition, 2);
+  LoadFont(2, kName, fontPosition + kFirstFontRecordBytes, 4);
+  // The game-over sound, and right behind it the shot, at the end of the file.
+  FileSeek(file, FileLength(file) - kGameOverSampleFromEnd);
+  FileReadBlock(file, MemoryBytes(targets.gameOverSample, kGameOverSampleBytes),
+                kGameOverSampleBytes);
+  FileReadBlock(file, MemoryBytes(targets.shotSample, kShotSampleBytes), kShotSampleBytes);
+  FileClose(file);
+  TakePhaseError(reportReadError);
 }

@@ -1,72 +1,16 @@
 #pragma once
-// The resource file SPINDRP.DAT: where its pieces lie and how a sprite record is read.
-//
-// The file has no directory. Its front is read in order from fixed positions and the lengths in
-// the records' own headers; the four sounds lie at fixed distances from its end, so bytes added
-// between the second font and the sounds change nothing the game reads.
-//
-//   0                 41 bytes not read
-//   41                the palette: 256 entries of red, green, blue, 6 bits each
-//   809               eleven sprite records, for sprite slots 0 to 10
-//   F                 the first font record, a 5x5 font of 2367 bytes
-//   F + 2367          the second font record, of any of the nine cell sizes
-//   ...               not read
-//   S - 29500         the sample area: the two title sounds, the game-over sound, the shot
+// Reading the resource file SPINDRP.DAT: a sprite record, and the start-up's whole load of the
+// palette, the eleven sprites, the two fonts and the two game sounds. Where the pieces lie is
+// resource_file_layout.h's; the title reads its own two sounds as it plays them.
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 #include "graphics/sprites.h"
+#include "platform/core/memory.h"
 #include "platform/services/files.h"
-
-// Named in their own namespace, ResourceFile::kPalettePosition and so on.
-namespace ResourceFile {
-
-constexpr const char* kName = "SPINDRP.DAT";
-
-constexpr int32_t kPalettePosition = 41;
-constexpr uint16_t kPaletteBytes = 768;
-constexpr int32_t kFirstSpriteRecordPosition = 809;
-
-// A sprite record: width word, height word, width x height pixels, 5 filler bytes.
-constexpr uint16_t kSpriteRecordHeaderBytes = 4;
-constexpr uint16_t kSpriteRecordFillerBytes = 5;
-
-// A font record: a 36-byte header, a 6-byte size tag, then the glyph block. The first one is a
-// 5x5 font, which fixes where the second one starts.
-constexpr int32_t kFontRecordHeadBytes = 42;
-constexpr int32_t kFirstFontRecordBytes = 2367;
-
-// The sample area, the file's last 29500 bytes: raw 8-bit unsigned mono sounds back to back,
-// each found at its distance from the end of the file.
-constexpr int32_t kSampleAreaBytes = 29500;
-constexpr int32_t kIntroSample1FromEnd = 29500;
-constexpr uint16_t kIntroSample1Bytes = 10000;
-constexpr int32_t kIntroSample2FromEnd = 19500;
-constexpr uint16_t kIntroSample2Bytes = 8810;
-constexpr int32_t kGameOverSampleFromEnd = 10690;
-constexpr uint16_t kGameOverSampleBytes = 7942;
-constexpr int32_t kShotSampleFromEnd = 2748;
-constexpr uint16_t kShotSampleBytes = 2748;
-
-}  // namespace ResourceFile
-
-// The sprite table's slots and their roles: SpriteSlot::kSpider1 and so on.
-namespace SpriteSlot {
-
-constexpr int kSpider1 = 0;
-constexpr int kSpider2 = 1;
-constexpr int kCannonRest = 2;  // the cannon at rest, fire frame 1
-constexpr int kCannonFire2 = 3;
-constexpr int kCannonFire3 = 4;
-constexpr int kCannonFire4 = 5;
-constexpr int kShot1 = 6;
-constexpr int kShot2 = 7;
-constexpr int kFirstLogo = 8;
-constexpr int kSecondLogo = 9;
-constexpr int kPlayBackdrop = 10;  // drawn at (0, 0)
-constexpr int kCount = 11;
-
-}  // namespace SpriteSlot
+#include "resources/resource_file_layout.h"
 
 // Reads the sprite record at the file's position into a new block for the sprite: the width and
 // height words, AllocSprite, four bytes back, then the whole record into the start of the block,
@@ -74,3 +18,30 @@ constexpr int kCount = 11;
 // 0 when no block could be had, in which case nothing further is read and the position stands
 // behind the two words. No step is checked: a failure leaves its error pending.
 uint16_t ReadSpriteRecord(FileHandle& file, Sprite& sprite);
+
+// The palette as the file holds it: red, green and blue for entry 0 first.
+using PaletteTable = std::array<uint8_t, ResourceFile::kPaletteBytes>;
+
+// Where the load puts what it reads. The two sample buffers are blocks of exactly their sound's
+// length (ResourceFile::kGameOverSampleBytes and ResourceFile::kShotSampleBytes).
+struct ResourceTargets {
+  PaletteTable& palette;
+  std::span<Sprite, SpriteSlot::kCount> sprites;
+  RealPointer gameOverSample;
+  RealPointer shotSample;
+};
+
+// What a failed phase of the load does. It ends the program: the start-up prints its read-error
+// report. Should it return, the load ends the program with exit code 1 itself, so that nothing is
+// ever drawn from a half-read file.
+using ReadErrorReport = void (*)();
+
+// Reads SPINDRP.DAT from the current folder in two phases, each running all its file steps and
+// then taking the pending error once:
+//   1. the palette table;
+//   2. the palette into the DAC and captured as the target of the fades, the eleven sprites into
+//      blocks of their own, the two fonts into font slots 1 and 2 (accent offsets 2 and 4), the
+//      game-over sound and right behind it the shot into their buffers.
+// Returns only when everything was read. A failed phase calls reportReadError; a sprite without a
+// block is an automatic stop 203; the font loader ends in its own font-error stop.
+void LoadResources(const ResourceTargets& targets, ReadErrorReport reportReadError);

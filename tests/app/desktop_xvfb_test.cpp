@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/colour.h"
+#include "resources/resource_file_layout.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -171,12 +173,9 @@ class XvfbGame : public ::testing::Test {
   // A colour of the data file's palette as the window shows it: 6 bits widened to 8.
   std::array<uint8_t, 3> PaletteColour(int index) {
     std::ifstream data(SPINDROPPER_DATA_FILE, std::ios::binary);
-    data.seekg(41 + 3 * index);
+    data.seekg(ResourceFile::kPalettePosition + 3 * index);
     std::array<uint8_t, 3> colour{};
-    for (uint8_t& component : colour) {
-      const int value = data.get() & 63;
-      component = uint8_t(value << 2 | value >> 4);
-    }
+    for (uint8_t& component : colour) component = ExpandDacComponent(uint8_t(data.get()));
     return colour;
   }
 

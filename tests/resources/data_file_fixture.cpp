@@ -3,11 +3,9 @@
 #include <span>
 #include <utility>
 
-#include "platform/services/files.h"
 #include "platform/services/heap.h"
 #include "platform/services/program.h"
 #include "resources/resource_file.h"
-#include "text/fonts.h"
 
 namespace {
 
@@ -101,34 +99,10 @@ Bytes DataFileBytes(const DataFileSpec& file) {
 }
 
 LoadedResources LoadLikeStartUp() {
-  namespace layout = ResourceFile;
   LoadedResources loaded;
-  loaded.gameOverSample = HeapAlloc(layout::kGameOverSampleBytes);
-  loaded.shotSample = HeapAlloc(layout::kShotSampleBytes);
-
-  FileHandle file;
-  FileBind(file, layout::kName);
-  FileOpen(file, 1);
-  FileSeek(file, layout::kPalettePosition);
-  FileReadBlock(file, loaded.palette, layout::kPaletteBytes);
-  FileClose(file);
-  if (TakeIoError() != 0) ExitProgram(1);
-
-  FileBind(file, layout::kName);
-  FileOpen(file, 1);
-  FileSeek(file, layout::kFirstSpriteRecordPosition);
-  for (Sprite& sprite : loaded.sprites) {
-    if (ReadSpriteRecord(file, sprite) == 0) AutomaticStop(203, "LoadLikeStartUp");
-  }
-  const int32_t fontPosition = FilePosition(file);
-  LoadFont(1, layout::kName, fontPosition, 2);
-  LoadFont(2, layout::kName, fontPosition + layout::kFirstFontRecordBytes, 4);
-  FileSeek(file, FileLength(file) - layout::kGameOverSampleFromEnd);
-  FileReadBlock(file, MemoryBytes(loaded.gameOverSample, layout::kGameOverSampleBytes),
-                layout::kGameOverSampleBytes);
-  FileReadBlock(file, MemoryBytes(loaded.shotSample, layout::kShotSampleBytes),
-                layout::kShotSampleBytes);
-  FileClose(file);
-  if (TakeIoError() != 0) ExitProgram(1);
+  loaded.gameOverSample = HeapAlloc(ResourceFile::kGameOverSampleBytes);
+  loaded.shotSample = HeapAlloc(ResourceFile::kShotSampleBytes);
+  LoadResources({loaded.palette, loaded.sprites, loaded.gameOverSample, loaded.shotSample},
+                [] { ExitProgram(1); });
   return loaded;
 }

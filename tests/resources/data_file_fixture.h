@@ -11,6 +11,7 @@
 
 #include "graphics/sprites.h"
 #include "platform/core/memory.h"
+#include "resources/resource_file.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -58,16 +59,16 @@ struct DataFileSpec {
 DataFileSpec DefaultDataFile();
 Bytes DataFileBytes(const DataFileSpec& file);
 
-// What a load in the start-up's order gives: the palette table, the eleven sprites and the two
-// game sounds in their heap buffers; the fonts go to slots 1 and 2.
+// What the start-up's load gives: the palette table, the eleven sprites and the two game sounds
+// in their heap buffers; the fonts go to slots 1 and 2.
 struct LoadedResources {
-  std::array<uint8_t, 768> palette{};
-  std::array<Sprite, 11> sprites{};
+  PaletteTable palette{};
+  std::array<Sprite, SpriteSlot::kCount> sprites{};
   RealPointer gameOverSample{};
   RealPointer shotSample{};
 };
-// Reads SPINDRP.DAT from the run folder as the start-up does, in two phases that each take the
-// pending error once at their end; must run as the program. A failed phase ends the program with
-// exit code 1 (the start-up's read-error report), a sprite without a block with stop 203, and the
-// font loader's failures in its own font-error stop.
+// Allocates the two sound buffers and reads SPINDRP.DAT from the run folder with the start-up's
+// LoadResources; must run as the program. A failed phase ends the program with exit code 1 (as
+// the start-up's read-error report does), a sprite without a block with stop 203, and the font
+// loader's failures in its own font-error stop.
 LoadedResources LoadLikeStartUp();

@@ -3,8 +3,9 @@
 // enlarged), all 93 glyphs of both fonts, and the game's texts with their accents, enlarged 3x on
 // the colours they are drawn on in the game.
 //
-// The data file is loaded under the virtual host in the start-up's order, so that the sprites and
-// fonts live in the emulated heap as in the game; a file the game could not load gives no picture.
+// The data file is loaded under the virtual host by the start-up's own loader, so that the sprites
+// and fonts live in the emulated heap as in the game; a file the game could not load gives no
+// picture.
 
 #include <algorithm>
 #include <array>
@@ -18,7 +19,6 @@
 #include "graphics/display.h"
 #include "graphics/sprites.h"
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/services/files.h"
 #include "platform/services/heap.h"
 #include "platform/services/program.h"
 #include "resources/resource_file.h"
@@ -94,7 +94,7 @@ Page Scratch(uint8_t colour) {
 }
 
 // The brightest and the darkest colour of the palette, for labels and the sheet's background.
-uint8_t PaletteExtreme(const std::array<uint8_t, 768>& palette, bool brightest) {
+uint8_t PaletteExtreme(const PaletteTable& palette, bool brightest) {
   int best = 0;
   int bestSum = brightest ? -1 : 1000;
   for (int index = 0; index < 256; ++index) {
@@ -153,7 +153,7 @@ struct GameText {
   uint8_t background = kBlack;
 };
 
-void ComposeSheet(const std::array<uint8_t, 768>& palette,
+void ComposeSheet(const PaletteTable& palette,
                   const std::array<Sprite, SpriteSlot::kCount>& sprites) {
   const uint8_t background = PaletteExtreme(palette, false);
   const uint8_t ink = PaletteExtreme(palette, true);
@@ -283,40 +283,20 @@ void ComposeSheet(const std::array<uint8_t, 768>& palette,
   state.written = WritePng(state.outputPath, image, 1, &state.error);
 }
 
-// Loads the data file as the start-up does and composes the sheet.
-void ContactSheetMain() {
-  namespace layout = ResourceFile;
-  ResetFontSlots();
-  std::array<uint8_t, 768> palette{};
-  FileHandle file;
-  FileBind(file, layout::kName);
-  FileOpen(file, 1);
-  FileSeek(file, layout::kPalettePosition);
-  FileReadBlock(file, palette, layout::kPaletteBytes);
-  FileClose(file);
-  if (TakeIoError() != 0) {
-    state.error = "the palette cannot be read";
-    return;
-  }
+// A data file the game could not load gives no picture.
+void ReportReadError() {
+  state.error = "the data file cannot be read";
+  ExitProgram(1);
+}
 
+// Loads the data file with the start-up's loader and composes the sheet.
+void ContactSheetMain() {
+  ResetFontSlots();
+  PaletteTable palette{};
   std::array<Sprite, SpriteSlot::kCount> sprites{};
-  FileBind(file, layout::kName);
-  FileOpen(file, 1);
-  FileSeek(file, layout::kFirstSpriteRecordPosition);
-  for (Sprite& sprite : sprites) {
-    if (ReadSpriteRecord(file, sprite) == 0) {
-      state.error = "a sprite is too large for a block";
-      return;
-    }
-  }
-  const int32_t fontPosition = FilePosition(file);
-  LoadFont(1, layout::kName, fontPosition, 2);
-  LoadFont(2, layout::kName, fontPosition + layout::kFirstFontRecordBytes, 4);
-  FileClose(file);
-  if (TakeIoError() != 0) {
-    state.error = "the data file cannot be read";
-    return;
-  }
+  const RealPointer gameOverSample = HeapAlloc(ResourceFile::kGameOverSampleBytes);
+  const RealPointer shotSample = HeapAlloc(ResourceFile::kShotSampleBytes);
+  LoadResources({palette, sprites, gameOverSample, shotSample}, ReportReadError);
   ComposeSheet(palette, sprites);
 }
 

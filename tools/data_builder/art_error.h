@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace DataBuilder {
+
 class ArtError : public std::runtime_error {
  public:
   // line 0 means the file as a whole (a missing glyph, a missing slot).
@@ -12,3 +14,5 @@ class ArtError : public std::runtime_error {
       : std::runtime_error(line > 0 ? path + ":" + std::to_string(line) + ": " + message
                                     : path + ": " + message) {}
 };
+
+}  // namespace DataBuilder

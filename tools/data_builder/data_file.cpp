@@ -3,12 +3,17 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "resources/resource_file_layout.h"
 #include "tools/data_builder/art_error.h"
+
+namespace DataBuilder {
+
+using namespace ResourceFile;
 
 namespace {
 
 constexpr const char kHeaderText[] = "SPINDROPPER data file: art and sounds\r\n\x1a";
-static_assert(sizeof(kHeaderText) - 1 <= kHeaderTextBytes);
+static_assert(sizeof(kHeaderText) - 1 <= kFrontBytes);
 
 void AppendWord(std::vector<uint8_t>& bytes, int value) {
   bytes.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -19,8 +24,8 @@ void AppendWord(std::vector<uint8_t>& bytes, int value) {
 // it carries the font's name.
 void AppendFontRecord(std::vector<uint8_t>& bytes, const FontArt& font, const std::string& name) {
   std::string header = name;
-  header.resize(kFontHeaderBytes - 1, ' ');
-  bytes.push_back(static_cast<uint8_t>(kFontHeaderBytes - 1));
+  header.resize(kFontHeaderBlockBytes - 1, ' ');
+  bytes.push_back(static_cast<uint8_t>(kFontHeaderBlockBytes - 1));
   bytes.insert(bytes.end(), header.begin(), header.end());
   bytes.push_back(static_cast<uint8_t>(font.sizeTag.size()));
   bytes.insert(bytes.end(), font.sizeTag.begin(), font.sizeTag.end());
@@ -51,7 +56,7 @@ GameArt LoadGameArt(const std::string& assetsFolder) {
   art.palette = ReadPaletteFile(assetsFolder + "/palette.txt");
   art.sprites = ReadSpriteFolder(assetsFolder + "/sprites");
   art.smallFont = ReadFontForSlot(assetsFolder + "/fonts/small.txt", 1);
-  if (art.smallFont.sizeTag != kSmallFontTag) {
+  if (art.smallFont.sizeTag != kFirstFontSizeTag) {
     throw ArtError(art.smallFont.path, 0,
                    "the small font must be 05x05: the game finds the large font at a fixed "
                    "distance behind it");
@@ -63,7 +68,7 @@ GameArt LoadGameArt(const std::string& assetsFolder) {
 
 std::vector<uint8_t> BuildDataFile(const GameArt& art) {
   std::vector<uint8_t> bytes(kHeaderText, kHeaderText + sizeof(kHeaderText) - 1);
-  bytes.resize(kHeaderTextBytes, 0);
+  bytes.resize(kFrontBytes, 0);
   for (const PaletteEntry& entry : art.palette) {
     bytes.push_back(entry.red);
     bytes.push_back(entry.green);
@@ -73,7 +78,7 @@ std::vector<uint8_t> BuildDataFile(const GameArt& art) {
     AppendWord(bytes, sprite.width);
     AppendWord(bytes, sprite.height);
     bytes.insert(bytes.end(), sprite.pixels.begin(), sprite.pixels.end());
-    bytes.insert(bytes.end(), kSpriteFillerBytes, 0);
+    bytes.insert(bytes.end(), kSpriteRecordFillerBytes, 0);
   }
   AppendFontRecord(bytes, art.smallFont, "Spindropper small font");
   AppendFontRecord(bytes, art.largeFont, "Spindropper large font");
@@ -96,3 +101,5 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   stream.close();
   if (!stream) throw std::runtime_error(path + ": cannot be written");
 }
+
+}  // namespace DataBuilder

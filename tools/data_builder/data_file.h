@@ -1,6 +1,7 @@
 #pragma once
 // SPINDRP.DAT, put together from the art: the header text, the palette, the eleven sprite records,
-// the small and the large font records, and the four sounds at the end of the file.
+// the small and the large font records, and the four sounds at the end of the file, laid out as
+// resources/resource_file_layout.h says, the header the game's loader reads by.
 
 #include <cstdint>
 #include <string>
@@ -11,17 +12,7 @@
 #include "tools/data_builder/sound_synthesis.h"
 #include "tools/data_builder/sprite_source.h"
 
-constexpr int kHeaderTextBytes = 41;
-constexpr int kPaletteOffset = kHeaderTextBytes;
-constexpr int kPaletteBytes = kPaletteEntryCount * 3;
-constexpr int kFirstSpriteOffset = kPaletteOffset + kPaletteBytes;
-constexpr int kSpriteFillerBytes = 5;
-constexpr int kFontHeaderBytes = 36;
-constexpr int kFontTagBytes = 6;
-constexpr int kSampleAreaBytes = 29500;
-
-// The game finds the large font 2367 bytes after the small one: the small font is 5x5.
-constexpr const char* kSmallFontTag = "05x05";
+namespace DataBuilder {
 
 struct GameArt {
   Palette palette{};
@@ -39,3 +30,5 @@ std::vector<uint8_t> BuildDataFile(const GameArt& art);
 
 // Writes the bytes; throws std::runtime_error when the file cannot be written.
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace DataBuilder

@@ -6,6 +6,8 @@
 #include "tools/data_builder/pixel_legend.h"
 #include "tools/data_builder/source_lines.h"
 
+namespace DataBuilder {
+
 namespace {
 
 // The cell sizes the game's font loader knows.
@@ -109,3 +111,5 @@ FontArt ReadFontFile(const std::string& path) {
   }
   return font;
 }
+
+}  // namespace DataBuilder

@@ -18,9 +18,13 @@
 #include <string>
 #include <vector>
 
-constexpr int kFirstGlyphCode = 32;
-constexpr int kLastGlyphCode = 124;
-constexpr int kGlyphCount = kLastGlyphCode - kFirstGlyphCode + 1;
+#include "resources/resource_file_layout.h"
+
+namespace DataBuilder {
+
+using ResourceFile::kFirstGlyphCode;
+using ResourceFile::kGlyphCount;
+using ResourceFile::kLastGlyphCode;
 
 struct FontArt {
   int slot = 0;
@@ -39,3 +43,5 @@ struct FontArt {
 };
 
 FontArt ReadFontFile(const std::string& path);
+
+}  // namespace DataBuilder

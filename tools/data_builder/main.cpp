@@ -36,8 +36,8 @@ int main(int argumentCount, char** arguments) {
     return 2;
   }
   try {
-    const GameArt art = LoadGameArt(assetsFolder);
-    WriteFile(outputPath, BuildDataFile(art));
+    const DataBuilder::GameArt art = DataBuilder::LoadGameArt(assetsFolder);
+    DataBuilder::WriteFile(outputPath, DataBuilder::BuildDataFile(art));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "spindropper-data-builder: %s\n", error.what());
     return 1;

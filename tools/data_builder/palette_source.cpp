@@ -3,8 +3,14 @@
 #include <cmath>
 #include <vector>
 
+#include "resources/resource_file_layout.h"
 #include "tools/data_builder/art_error.h"
 #include "tools/data_builder/source_lines.h"
+
+namespace DataBuilder {
+
+using ResourceFile::kMaxIntensity;
+using ResourceFile::kPaletteEntries;
 
 namespace {
 
@@ -30,7 +36,7 @@ uint8_t Blend(uint8_t from, uint8_t to, int step, int stepCount) {
 Palette ReadPaletteFile(const std::string& path) {
   const SourceFile file = ReadSourceFile(path);
   Palette palette{};
-  std::array<int, kPaletteEntryCount> definedOnLine{};
+  std::array<int, kPaletteEntries> definedOnLine{};
   for (const SourceLine& sourceLine : file.lines) {
     const std::vector<std::string_view> words = SplitWords(StripComment(sourceLine.text));
     if (words.empty()) continue;
@@ -43,12 +49,12 @@ Palette ReadPaletteFile(const std::string& path) {
     }
     const std::string_view indexWord = words[0];
     const std::size_t dash = indexWord.find('-');
-    const int first = ParseNumber(indexWord.substr(0, dash), 0, kPaletteEntryCount - 1, file, line,
-                                  "colour index");
+    const int first =
+        ParseNumber(indexWord.substr(0, dash), 0, kPaletteEntries - 1, file, line, "colour index");
     const int last = dash == std::string_view::npos
                          ? first
-                         : ParseNumber(indexWord.substr(dash + 1), first, kPaletteEntryCount - 1,
-                                       file, line, "last colour index");
+                         : ParseNumber(indexWord.substr(dash + 1), first, kPaletteEntries - 1, file,
+                                       line, "last colour index");
     if (dash == std::string_view::npos && words.size() == 7) {
       throw ArtError(path, line, "a ramp needs a range of indices, FIRST-LAST");
     }
@@ -70,3 +76,5 @@ Palette ReadPaletteFile(const std::string& path) {
   }
   return palette;
 }
+
+}  // namespace DataBuilder

@@ -8,19 +8,13 @@
 // Components are the adapter's 6-bit intensities, 0 to 63. Text after '#' is a comment. Entries
 // that no line names are black; naming an entry twice is an error.
 
-#include <array>
-#include <cstdint>
 #include <string>
 
-struct PaletteEntry {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-};
+#include "graphics/palette.h"
 
-constexpr int kPaletteEntryCount = 256;
-constexpr int kMaxIntensity = 63;
+namespace DataBuilder {
 
-using Palette = std::array<PaletteEntry, kPaletteEntryCount>;
-
+// The game's own palette type: 256 entries of the adapter's 6-bit red, green and blue.
 Palette ReadPaletteFile(const std::string& path);
+
+}  // namespace DataBuilder

@@ -2,6 +2,8 @@
 
 #include "tools/data_builder/art_error.h"
 
+namespace DataBuilder {
+
 void PixelLegend::Add(const std::vector<std::string_view>& words, const SourceFile& file,
                       int line) {
   if (words.size() < 3 || words[1].size() != 1) {
@@ -33,3 +35,5 @@ std::vector<uint8_t> PixelLegend::TranslateRow(std::string_view row, const Sourc
   }
   return pixels;
 }
+
+}  // namespace DataBuilder

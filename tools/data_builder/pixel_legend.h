@@ -12,6 +12,8 @@
 
 #include "tools/data_builder/source_lines.h"
 
+namespace DataBuilder {
+
 class PixelLegend {
  public:
   // Reads the legend line `words` (its first word is "colour"); throws ArtError when it is
@@ -29,3 +31,5 @@ class PixelLegend {
   std::array<int, 256> definedOnLine_{};
   int characterCount_ = 0;
 };
+
+}  // namespace DataBuilder

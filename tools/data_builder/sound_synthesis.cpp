@@ -6,6 +6,10 @@
 #include <initializer_list>
 #include <numbers>
 
+#include "resources/resource_file_layout.h"
+
+namespace DataBuilder {
+
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
@@ -160,10 +164,10 @@ std::vector<uint8_t> ShotZap(int lengthBytes, int rateHz) {
 
 std::vector<SampleSound> SynthesiseSamples() {
   std::vector<SampleSound> samples = {
-      {"first title jingle", 10000, 6000, {}},
-      {"second title jingle", 8810, 6000, {}},
-      {"game over", 7942, 8000, {}},
-      {"shot", 2748, 11000, {}},
+      {"first title jingle", ResourceFile::kIntroSample1Bytes, 6000, {}},
+      {"second title jingle", ResourceFile::kIntroSample2Bytes, 6000, {}},
+      {"game over", ResourceFile::kGameOverSampleBytes, 8000, {}},
+      {"shot", ResourceFile::kShotSampleBytes, 11000, {}},
   };
   samples[0].bytes = IntroJingleOne(samples[0].lengthBytes, samples[0].rateHz);
   samples[1].bytes = IntroJingleTwo(samples[1].lengthBytes, samples[1].rateHz);
@@ -171,3 +175,5 @@ std::vector<SampleSound> SynthesiseSamples() {
   samples[3].bytes = ShotZap(samples[3].lengthBytes, samples[3].rateHz);
   return samples;
 }
+
+}  // namespace DataBuilder

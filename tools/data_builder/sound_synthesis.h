@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace DataBuilder {
+
 struct SampleSound {
   const char* name = "";
   int lengthBytes = 0;
@@ -17,3 +19,5 @@ constexpr uint8_t kSilentLevel = 128;
 // The two title jingles, the game-over phrase and the shot, in the order they lie at the end of
 // the data file.
 std::vector<SampleSound> SynthesiseSamples();
+
+}  // namespace DataBuilder

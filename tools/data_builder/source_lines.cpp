@@ -5,6 +5,8 @@
 
 #include "tools/data_builder/art_error.h"
 
+namespace DataBuilder {
+
 SourceFile ReadSourceFile(const std::string& path) {
   std::ifstream stream(path, std::ios::binary);
   if (!stream) throw ArtError(path, 0, "cannot be read");
@@ -66,3 +68,5 @@ int ParseNumber(std::string_view word, int minimum, int maximum, const SourceFil
   }
   return value;
 }
+
+}  // namespace DataBuilder

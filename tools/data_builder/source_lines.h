@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace DataBuilder {
+
 struct SourceLine {
   int number = 0;    // counted from 1, as editors show it
   std::string text;  // without the line end
@@ -33,3 +35,5 @@ std::vector<std::string_view> LegendOrKeywordWords(std::string_view text);
 // A whole decimal number in [minimum, maximum]; throws ArtError naming the line otherwise.
 int ParseNumber(std::string_view word, int minimum, int maximum, const SourceFile& file, int line,
                 std::string_view what);
+
+}  // namespace DataBuilder

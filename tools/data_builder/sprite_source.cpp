@@ -9,6 +9,8 @@
 #include "tools/data_builder/pixel_legend.h"
 #include "tools/data_builder/source_lines.h"
 
+namespace DataBuilder {
+
 namespace {
 
 // A record is width * height + 9 bytes and its block in memory 5 bytes more, both 16-bit sizes.
@@ -23,7 +25,7 @@ constexpr int kMaxScaledSize = 256;
 // outlast the first title sound, which plays from the buffer the second one is read into; the
 // backdrop is drawn over the old picture
 // after a declined quit, where a transparent pixel would let the old picture show through.
-const std::array<SpriteSlotRule, kSpriteSlotCount> kSlotRules = {{
+const std::array<SpriteSlotRule, SpriteSlot::kCount> kSlotRules = {{
     {"spider, first frame", 1, 18, 1, 24, true},
     {"spider, second frame", 1, 18, 1, 24, true},
     {"cannon at rest", 1, 18, 1, 18, true},
@@ -116,7 +118,7 @@ SpriteArt ReadSpriteFile(const std::string& path) {
     if (words[0] == "pixels" && words.size() == 1) break;
     if (words[0] == "slot" && words.size() == 2) {
       sprite.slot =
-          ParseNumber(words[1], 0, kSpriteSlotCount - 1, file, sourceLine.number, "sprite slot");
+          ParseNumber(words[1], 0, SpriteSlot::kCount - 1, file, sourceLine.number, "sprite slot");
     } else if (words[0] == "colour") {
       legend.Add(words, file, sourceLine.number);
     } else {
@@ -159,8 +161,8 @@ std::vector<SpriteArt> ReadSpriteFolder(const std::string& folder) {
   }
   if (error) throw ArtError(folder, 0, "cannot list the sprite folder: " + error.message());
   std::sort(paths.begin(), paths.end());
-  std::vector<SpriteArt> sprites(kSpriteSlotCount);
-  std::array<std::string, kSpriteSlotCount> pathOfSlot{};
+  std::vector<SpriteArt> sprites(SpriteSlot::kCount);
+  std::array<std::string, SpriteSlot::kCount> pathOfSlot{};
   for (const std::string& path : paths) {
     SpriteArt sprite = ReadSpriteFile(path);
     const auto slot = static_cast<std::size_t>(sprite.slot);
@@ -180,3 +182,5 @@ std::vector<SpriteArt> ReadSpriteFolder(const std::string& folder) {
   }
   return sprites;
 }
+
+}  // namespace DataBuilder

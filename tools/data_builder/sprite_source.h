@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-constexpr int kSpriteSlotCount = 11;
+#include "resources/resource_file_layout.h"
+
+namespace DataBuilder {
 
 struct SpriteArt {
   int slot = 0;
@@ -48,3 +50,5 @@ std::vector<SpriteArt> ReadSpriteFolder(const std::string& folder);
 // The last target height of the title's zoom of a logo: the zoom grows the height by height/width
 // per column from 2, rounding halves away from zero.
 int FinalZoomHeight(int width, int height);
+
+}  // namespace DataBuilder

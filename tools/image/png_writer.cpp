@@ -8,6 +8,8 @@
 #define STBI_WRITE_NO_STDIO_FILE_NAMES_UTF8
 #include <stb_image_write.h>
 
+#include "platform/host/colour.h"
+
 bool WritePng(const std::filesystem::path& path, const PalettedImage& image, int scale,
               std::string* error) {
   auto fail = [&](const std::string& why) {
@@ -30,7 +32,7 @@ bool WritePng(const std::filesystem::path& path, const PalettedImage& image, int
     for (std::size_t x = 0; x < outWidth; ++x) {
       const uint8_t index = image.pixels[sourceRow + x / std::size_t(scale)];
       for (std::size_t channel = 0; channel < 3; ++channel) {
-        *out++ = DacTo8Bit(image.palette[std::size_t(index) * 3 + channel]);
+        *out++ = ExpandDacComponent(image.palette[std::size_t(index) * 3 + channel]);
       }
     }
   }

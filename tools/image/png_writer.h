@@ -14,12 +14,7 @@ struct PalettedImage {
   std::span<const uint8_t> palette;  // 768 bytes of 6-bit red, green, blue
 };
 
-// 6-bit DAC component to 8 bits: v << 2 | v >> 4, so that 63 gives 255.
-constexpr uint8_t DacTo8Bit(uint8_t value) {
-  value &= 63;
-  return uint8_t((value << 2) | (value >> 4));
-}
-
-// Writes the picture, each pixel `scale` x `scale`. Returns false with a reason on failure.
+// Writes the picture, each pixel `scale` x `scale`, its 6-bit colours widened to 8 bits as the
+// window widens them. Returns false with a reason on failure.
 bool WritePng(const std::filesystem::path& path, const PalettedImage& image, int scale,
               std::string* error = nullptr);

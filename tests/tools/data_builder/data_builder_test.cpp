@@ -17,6 +17,7 @@
 
 namespace {
 
+using namespace DataBuilder;
 namespace fs = std::filesystem;
 
 std::string Repeat(char character, int count) {
@@ -36,7 +37,7 @@ struct FixtureArt {
         "16-18 0 0 0 10 20 30  # a ramp\n";
     const std::vector<std::pair<int, int>> sizes = {
         {2, 3}, {3, 2}, {4, 1}, {1, 4}, {2, 2}, {3, 3}, {8, 1}, {8, 2}, {120, 1}, {2, 1}, {320, 2}};
-    for (int slot = 0; slot < kSpriteSlotCount; ++slot) {
+    for (int slot = 0; slot < SpriteSlot::kCount; ++slot) {
       const auto [width, height] = sizes[static_cast<std::size_t>(slot)];
       std::string text = "slot " + std::to_string(slot) + "\ncolour . 0\ncolour # " +
                          std::to_string(10 + slot) + "\ncolour b 5\npixels\n";
@@ -98,20 +99,20 @@ TEST(DataFileLayout, PiecesLieWhereTheGameReadsThem) {
   const std::vector<uint8_t> bytes = BuildDataFile(art);
 
   // The palette at 41: entry 5 as written, 17 halfway up its ramp, unnamed entries black.
-  EXPECT_EQ(bytes[kPaletteOffset + 5 * 3 + 0], 1);
-  EXPECT_EQ(bytes[kPaletteOffset + 5 * 3 + 1], 2);
-  EXPECT_EQ(bytes[kPaletteOffset + 5 * 3 + 2], 3);
-  EXPECT_EQ(bytes[kPaletteOffset + 17 * 3 + 0], 5);
-  EXPECT_EQ(bytes[kPaletteOffset + 17 * 3 + 1], 10);
-  EXPECT_EQ(bytes[kPaletteOffset + 17 * 3 + 2], 15);
-  EXPECT_EQ(bytes[kPaletteOffset + 18 * 3 + 2], 30);
-  EXPECT_EQ(bytes[kPaletteOffset + 200 * 3], 0);
+  EXPECT_EQ(bytes[ResourceFile::kPalettePosition + 5 * 3 + 0], 1);
+  EXPECT_EQ(bytes[ResourceFile::kPalettePosition + 5 * 3 + 1], 2);
+  EXPECT_EQ(bytes[ResourceFile::kPalettePosition + 5 * 3 + 2], 3);
+  EXPECT_EQ(bytes[ResourceFile::kPalettePosition + 17 * 3 + 0], 5);
+  EXPECT_EQ(bytes[ResourceFile::kPalettePosition + 17 * 3 + 1], 10);
+  EXPECT_EQ(bytes[ResourceFile::kPalettePosition + 17 * 3 + 2], 15);
+  EXPECT_EQ(bytes[ResourceFile::kPalettePosition + 18 * 3 + 2], 30);
+  EXPECT_EQ(bytes[ResourceFile::kPalettePosition + 200 * 3], 0);
 
   // Eleven records chained from 809, each width * height + 9 bytes, in slot order.
   const std::vector<std::pair<int, int>> sizes = {{2, 3}, {3, 2}, {4, 1},   {1, 4}, {2, 2},  {3, 3},
                                                   {8, 1}, {8, 2}, {120, 1}, {2, 1}, {320, 2}};
-  std::size_t position = kFirstSpriteOffset;
-  for (int slot = 0; slot < kSpriteSlotCount; ++slot) {
+  std::size_t position = ResourceFile::kFirstSpriteRecordPosition;
+  for (int slot = 0; slot < SpriteSlot::kCount; ++slot) {
     SCOPED_TRACE("slot " + std::to_string(slot));
     const auto [width, height] = sizes[static_cast<std::size_t>(slot)];
     EXPECT_EQ(Word(bytes, position), width);
@@ -244,8 +245,8 @@ const GameArt* GameAssets::art_ = nullptr;
 
 TEST_F(GameAssets, BuildIntoTheLayoutTheGameReads) {
   const std::vector<uint8_t> bytes = BuildDataFile(*art_);
-  std::size_t position = kFirstSpriteOffset;
-  for (int slot = 0; slot < kSpriteSlotCount; ++slot) {
+  std::size_t position = ResourceFile::kFirstSpriteRecordPosition;
+  for (int slot = 0; slot < SpriteSlot::kCount; ++slot) {
     position += static_cast<std::size_t>(Word(bytes, position) * Word(bytes, position + 2) + 9);
   }
   EXPECT_EQ(std::string(bytes.begin() + static_cast<long>(position) + 36,
@@ -257,8 +258,9 @@ TEST_F(GameAssets, BuildIntoTheLayoutTheGameReads) {
             "\x05"
             "20x20");
   EXPECT_EQ(bytes.size(), position + 2367 + 42 + 93 * 400 + 29500);
-  for (std::size_t index = kPaletteOffset; index < kPaletteOffset + kPaletteBytes; ++index) {
-    ASSERT_LE(bytes[index], 63) << "palette byte " << index - kPaletteOffset;
+  for (std::size_t index = ResourceFile::kPalettePosition;
+       index < ResourceFile::kPalettePosition + ResourceFile::kPaletteBytes; ++index) {
+    ASSERT_LE(bytes[index], 63) << "palette byte " << index - ResourceFile::kPalettePosition;
   }
 }
 
