@@ -1,51 +1,90 @@
 #include "platform/core/machine.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "platform/core/timeline.h"
-#include "platform/host/host.h"
 
 namespace {
 
+// Further behind the host's clock than this (a stopped process, a suspended laptop, a debugger),
+// the machine does not race to catch up: it goes on from where it was, as after a pause.
+constexpr int64_t kLongestCatchUpNs = 250'000'000;
+
 struct MachineState {
   Host* host = nullptr;
+  // The host's time at the machine's time 0; it moves on by every pause and every long stall.
   int64_t originNs = 0;
+  int64_t nowNs = 0;  // the machine's time: the last point its loop reached
   uint64_t nextTick = 1;
   uint64_t nextRetrace = 0;
   RetraceListener retraceListener = nullptr;
   HostEventSink hostEventSink = nullptr;
   TimerTickSink timerTickSink = nullptr;
-  bool servicing = false;
+  MachineRecorder* recorder = nullptr;
+  // Events taken from the host, for the program at the next step of time.
+  std::deque<HostEvent> pending;
+  bool paused = false;
+  int64_t pausedAtHostNs = 0;
+  bool handing = false;
 };
 
 MachineState machine;
 
-void PumpHostEvents() {
+int64_t HostMachineTimeNs() { return machine.host->NowNs() - machine.originNs; }
+
+void Resume() {
+  if (!machine.paused) return;
+  machine.paused = false;
+  machine.originNs += machine.host->NowNs() - machine.pausedAtHostNs;
+}
+
+// Takes what the host has waiting. Pause and Resume act at once; everything else waits for the
+// next step, where the program is given it.
+void TakeHostEvents() {
   HostEvent event;
   while (machine.host->NextEvent(event)) {
-    if (machine.hostEventSink) machine.hostEventSink(event);
+    if (event.kind == HostEvent::Kind::Pause) {
+      if (!machine.paused) {
+        machine.paused = true;
+        machine.pausedAtHostNs = machine.host->NowNs();
+      }
+    } else if (event.kind == HostEvent::Kind::Resume) {
+      Resume();
+    } else {
+      machine.pending.push_back(event);
+    }
   }
 }
 
-// Everything due at or before now, in time order: ticks, then the retrace start.
-void Service() {
-  if (machine.servicing) return;  // a tick handler that calls the platform does not nest
-  machine.servicing = true;
+bool CloseIsPending() {
+  return std::any_of(machine.pending.begin(), machine.pending.end(),
+                     [](const HostEvent& event) { return event.kind == HostEvent::Kind::Close; });
+}
+
+// Everything due at the machine's present time, in this order: the host's events, the ticks,
+// then the retrace start.
+void HandOver() {
+  if (machine.handing) return;  // a tick handler that waits does not nest
+  machine.handing = true;
   struct Unlock {
-    ~Unlock() { machine.servicing = false; }
+    ~Unlock() { machine.handing = false; }
   } unlock;
 
-  PumpHostEvents();
-  const int64_t now = MachineNowNs();
-  while (TickTimeNs(machine.nextTick) <= now) {
+  while (!machine.pending.empty()) {
+    const HostEvent event = machine.pending.front();
+    machine.pending.pop_front();
+    if (machine.recorder) machine.recorder->EventGiven(machine.nowNs, event);
+    if (machine.hostEventSink) machine.hostEventSink(event);
+  }
+  while (TickTimeNs(machine.nextTick) <= machine.nowNs) {
     ++machine.nextTick;
     if (machine.timerTickSink) machine.timerTickSink();
   }
-  if (RetraceStartNs(machine.nextRetrace) <= now) {
-    // A host that fell behind shows the newest retrace only.
-    const uint64_t retrace = RetraceIndexAt(now);
-    machine.nextRetrace = retrace + 1;
-    if (machine.retraceListener) machine.retraceListener(retrace);
+  if (machine.retraceListener && RetraceStartNs(machine.nextRetrace) <= machine.nowNs) {
+    const uint64_t retrace = machine.nextRetrace++;
+    const bool overtaken = HostMachineTimeNs() >= RetraceStartNs(retrace + 1);
+    if (!overtaken) machine.retraceListener(retrace);
   }
 }
 
@@ -55,8 +94,31 @@ int64_t NextWake(int64_t deadlineNs) {
   return wake;
 }
 
-void SleepUntil(int64_t wakeNs) {
-  machine.host->WaitUntil(wakeNs == kNever ? kNever : wakeNs + machine.originNs);
+// One step of the machine's time: to `wakeNs` (after its present time), or, when host events
+// come first, to the host's moment of them, at least a nanosecond on. The host sleeps until
+// then; while the machine is paused it sleeps until an event. Then the program is given what is
+// due.
+void Step(int64_t wakeNs) {
+  for (;;) {
+    TakeHostEvents();
+    if (machine.paused && CloseIsPending()) Resume();  // closing the window ends it at once
+    if (!machine.paused) {
+      const int64_t hostNs = HostMachineTimeNs();
+      if (hostNs >= wakeNs) {
+        if (hostNs - wakeNs > kLongestCatchUpNs) machine.originNs += hostNs - wakeNs;
+        machine.nowNs = wakeNs;
+        break;
+      }
+      // (A tick handler that waits takes events meanwhile, but is not given them.)
+      if (!machine.pending.empty() && !machine.handing) {
+        machine.nowNs = std::max(machine.nowNs + 1, hostNs);
+        break;
+      }
+    }
+    machine.host->WaitUntil(machine.paused || wakeNs == kNever ? kNever
+                                                               : wakeNs + machine.originNs);
+  }
+  HandOver();
 }
 
 }  // namespace
@@ -69,34 +131,36 @@ void StartMachine(Host& host) {
 
 Host& MachineHost() { return *machine.host; }
 
-int64_t MachineNowNs() { return machine.host->NowNs() - machine.originNs; }
+int64_t MachineNowNs() { return machine.nowNs; }
 
-void MachinePoll() { Service(); }
+void MachinePoll() { TakeHostEvents(); }
 
 void MachineWaitUntil(int64_t deadlineNs) {
-  for (;;) {
-    Service();
-    if (MachineNowNs() >= deadlineNs) return;
-    SleepUntil(NextWake(deadlineNs));
-  }
+  while (machine.nowNs < deadlineNs) Step(NextWake(deadlineNs));
 }
 
 void MachineWaitForInput(bool (*ready)()) {
-  for (;;) {
-    Service();
-    if (ready()) return;
-    if (machine.host->InputExhausted() && machine.hostEventSink) {
+  while (!ready()) {
+    if (machine.host->InputExhausted() && machine.pending.empty() && machine.hostEventSink) {
       machine.hostEventSink(HostEvent{HostEvent::Kind::Close});
     }
-    SleepUntil(NextWake(kNever));
+    Step(NextWake(kNever));
   }
+}
+
+TimeOfDay MachineLocalTime() {
+  const TimeOfDay time = machine.host->LocalTime();
+  if (machine.recorder) machine.recorder->TimeOfDayGiven(time);
+  return time;
 }
 
 void SetRetraceListener(RetraceListener listener) {
   machine.retraceListener = listener;
-  if (listener) machine.nextRetrace = RetraceIndexAt(MachineNowNs()) + 1;
+  if (listener) machine.nextRetrace = RetraceIndexAt(machine.nowNs) + 1;
 }
 
 void SetHostEventSink(HostEventSink sink) { machine.hostEventSink = sink; }
 
 void SetTimerTickSink(TimerTickSink sink) { machine.timerTickSink = sink; }
+
+void SetMachineRecorder(MachineRecorder* recorder) { machine.recorder = recorder; }

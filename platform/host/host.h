@@ -16,6 +16,9 @@ struct HostEvent {
     Keystroke,  // a key with its character code (0 for an extended key) and scan code
     Break,      // Ctrl+Break
     Close,      // the window's close button: ends the program as the break key does, at once
+    Pause,      // the player is away (the window lost focus, the page was hidden): the machine's
+                // time stands still, so nothing of the game moves, until Resume
+    Resume,
   };
   Kind kind = Kind::Keystroke;
   uint8_t character = 0;
@@ -27,6 +30,7 @@ struct TimeOfDay {
   uint8_t minutes = 0;
   uint8_t seconds = 0;
   uint8_t hundredths = 0;
+  constexpr bool operator==(const TimeOfDay&) const = default;
 };
 
 // One frame as the monitor would show it: the 320x200 pixels of display memory and the 256 DAC

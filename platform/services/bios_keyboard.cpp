@@ -82,6 +82,8 @@ void AcceptHostEvent(const HostEvent& event) {
     case HostEvent::Kind::Keystroke: PushKeystroke(event.character, event.scanCode); break;
     case HostEvent::Kind::Break: keyboard.breakPressed = true; break;
     case HostEvent::Kind::Close: EndAsWindowClosed();
+    case HostEvent::Kind::Pause:
+    case HostEvent::Kind::Resume: break;  // the machine's own, never handed on
   }
 }
 

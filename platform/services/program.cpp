@@ -43,6 +43,7 @@ int RunProgram(Host& host, ProgramEntry entry, const ProgramOptions& options) {
   ResetHeap();
   DetachAllPorts();
   StartMachine(host);
+  SetMachineRecorder(options.recorder);
   ResetDevices();
   ResetKeyboard();
   ResetTimer();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 class Host;
+class MachineRecorder;
 
 struct ProgramOptions {
   // The folder that stands for the DOS current directory: the game's files are looked up here.
@@ -15,6 +16,8 @@ struct ProgramOptions {
   // window, 00h without), else this code. An old firmware without the service leaves BX alone.
   int displayCombinationCode = -1;
   bool hasDisplayCombinationService = true;
+  // Told the time of day and every host event the program is given, for a replay of the run.
+  MachineRecorder* recorder = nullptr;
 };
 
 using ProgramEntry = void (*)();

@@ -1,7 +1,6 @@
 #include "platform/services/random.h"
 
 #include "platform/core/machine.h"
-#include "platform/host/host.h"
 
 namespace {
 
@@ -10,7 +9,7 @@ uint32_t state = 0;
 }  // namespace
 
 void SeedRandomFromClock() {
-  const TimeOfDay time = MachineHost().LocalTime();
+  const TimeOfDay time = MachineLocalTime();
   SeedRandom(((uint32_t(time.hours) * 60 + time.minutes) * 60 + time.seconds) * 100 +
              time.hundredths);
 }

@@ -29,6 +29,12 @@ void VirtualHost::ScheduleBreak(int64_t atNs) { Schedule(atNs, HostEvent{HostEve
 
 void VirtualHost::ScheduleClose(int64_t atNs) { Schedule(atNs, HostEvent{HostEvent::Kind::Close}); }
 
+void VirtualHost::SchedulePause(int64_t atNs) { Schedule(atNs, HostEvent{HostEvent::Kind::Pause}); }
+
+void VirtualHost::ScheduleResume(int64_t atNs) {
+  Schedule(atNs, HostEvent{HostEvent::Kind::Resume});
+}
+
 void VirtualHost::WaitUntil(int64_t deadlineNs) {
   int64_t wake = deadlineNs;
   if (nextEvent_ < events_.size()) wake = std::min(wake, events_[nextEvent_].atNs);

@@ -43,6 +43,10 @@ class VirtualHost final : public Host {
   void ScheduleKeyAtRetrace(uint64_t retrace, uint8_t character, uint8_t scanCode);
   void ScheduleBreak(int64_t atNs);
   void ScheduleClose(int64_t atNs);
+  // The window loses focus with the pause setting on, and gets it back: the machine's time stands
+  // still between the two, while this host's clock goes on.
+  void SchedulePause(int64_t atNs);
+  void ScheduleResume(int64_t atNs);
 
   // Called with every frame shown; what the test keeps of it is its own affair.
   std::function<void(const DisplayFrame&)> onPresent;

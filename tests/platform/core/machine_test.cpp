@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/core/port_bus.h"
 #include "platform/core/timeline.h"
+#include "platform/services/bios_keyboard.h"
 #include "platform/services/program.h"
 #include "platform/services/random.h"
 #include "platform/services/timer.h"
@@ -16,7 +20,11 @@
 namespace {
 
 std::vector<int64_t> tickTimes;
-void RecordTick() { tickTimes.push_back(MachineNowNs()); }
+std::vector<int64_t> tickHostTimes;
+void RecordTick() {
+  tickTimes.push_back(MachineNowNs());
+  tickHostTimes.push_back(MachineHost().NowNs());
+}
 
 TEST(Timeline, TicksAndRetracesHaveThePcRates) {
   EXPECT_NEAR(1e9 / double(TickTimeNs(1000) - TickTimeNs(0)) * 1000, 18.2065, 0.0001);
@@ -40,6 +48,173 @@ TEST(Machine, WaitsMoveVirtualTimeExactlyAndDeliverTicksOnTheWay) {
   // 18.2 ticks a second: ticks 1 to 19 fall within 1.05 s, each delivered at its own time.
   ASSERT_EQ(tickTimes.size(), 19u);
   for (std::size_t i = 0; i < tickTimes.size(); ++i) EXPECT_EQ(tickTimes[i], TickTimeNs(i + 1));
+}
+
+TEST(Machine, APauseStopsTheMachinesTimeWhileTheHostsClockRunsOn) {
+  VirtualHost host;
+  host.SchedulePause(300'000'000);
+  host.ScheduleResume(5'300'000'000);
+  tickTimes.clear();
+  tickHostTimes.clear();
+  RunAsProgram(host, [&] {
+    SetTickHandler(RecordTick);
+    WaitMicroseconds(1'000'000);
+    EXPECT_EQ(MachineNowNs(), 1'000'000'000);
+    EXPECT_EQ(host.NowNs(), 6'000'000'000);
+  });
+  // The same 18 ticks at the same machine times as without the pause; on the host's clock those
+  // after it come five seconds later, and none came in between.
+  ASSERT_EQ(tickTimes.size(), 18u);
+  for (std::size_t i = 0; i < tickTimes.size(); ++i) {
+    EXPECT_EQ(tickTimes[i], TickTimeNs(i + 1));
+    const int64_t pausedNs = tickTimes[i] > 300'000'000 ? 5'000'000'000 : 0;
+    EXPECT_EQ(tickHostTimes[i], tickTimes[i] + pausedNs) << "tick " << i + 1;
+  }
+}
+
+TEST(Machine, AKeyTypedInAPauseComesAfterItAndAClosedWindowEndsItAtOnce) {
+  {
+    VirtualHost host;
+    host.SchedulePause(100'000'000);
+    host.ScheduleKey(200'000'000, 'a', 30);
+    host.ScheduleResume(1'000'000'000);
+    RunAsProgram(host, [&] {
+      EXPECT_EQ(ReadKeyCode(), 'a');
+      EXPECT_EQ(MachineNowNs(), 100'000'000) << "the machine's time stood still";
+      EXPECT_EQ(host.NowNs(), 1'000'000'000);
+      EXPECT_EQ(SystemTickCount(), 1u) << "only the tick before the pause";
+    });
+  }
+  VirtualHost host;
+  host.SchedulePause(100'000'000);
+  host.ScheduleClose(2'000'000'000);
+  EXPECT_EQ(RunAsProgram(host, [] { WaitMicroseconds(10'000'000); }), 255);
+  EXPECT_EQ(host.NowNs(), 2'000'000'000);
+}
+
+// A host whose clock goes as a real one does: it wakes late by a varying amount, now and then
+// stalls for 400 ms, moves on a little at every look (the program's own work), and gets events
+// at moments of its own, which need not be any point of the machine's.
+class LateHost final : public Host {
+ public:
+  explicit LateHost(std::vector<std::pair<int64_t, HostEvent>> events)
+      : events_(std::move(events)) {}
+
+  int64_t NowNs() override { return nowNs_ += 3'000; }
+  void WaitUntil(int64_t deadlineNs) override {
+    int64_t wake = deadlineNs;
+    if (next_ < events_.size()) wake = std::min(wake, events_[next_].first);
+    if (wake == kNever) return;
+    random_ = random_ * 1664525u + 1013904223u;
+    const int64_t lateNs = random_ % 97 == 0 ? 400'000'000 : int64_t(random_ >> 12) % 2'500'000;
+    longestLateNs_ = std::max(longestLateNs_, lateNs);
+    nowNs_ = std::max(nowNs_, wake) + lateNs;
+  }
+  bool NextEvent(HostEvent& event) override {
+    if (next_ >= events_.size() || events_[next_].first > nowNs_) return false;
+    event = events_[next_++].second;
+    return true;
+  }
+  bool InputExhausted() override { return next_ >= events_.size(); }
+  TimeOfDay LocalTime() override { return {13, 14, 15, 16}; }
+  void WriteConsole(std::string_view) override {}
+  bool CanOpenDisplay() override { return false; }
+  void OpenDisplay() override {}
+  void CloseDisplay() override {}
+  void PresentFrame(const DisplayFrame&) override {}
+  bool HasAudio() override { return false; }
+  void StartSample(std::vector<uint8_t>, uint32_t) override {}
+  void SetSpeakerTone(double) override {}
+
+  int64_t longestLateNs_ = 0;
+
+ private:
+  std::vector<std::pair<int64_t, HostEvent>> events_;
+  std::size_t next_ = 0;
+  int64_t nowNs_ = 1'000'000'000'000;
+  uint32_t random_ = 12345;
+};
+
+class ListRecorder final : public MachineRecorder {
+ public:
+  void TimeOfDayGiven(const TimeOfDay& time) override { timeOfDay = time; }
+  void EventGiven(int64_t machineNs, const HostEvent& event) override {
+    events.emplace_back(machineNs, event);
+  }
+  TimeOfDay timeOfDay{};
+  std::vector<std::pair<int64_t, HostEvent>> events;
+};
+
+// What the program saw, frame by frame: the time, the ticks so far, the keys and a random draw.
+std::string programTrace;
+uint32_t programTicks = 0;
+
+// A program that paces itself by the retrace bit, reads at most a key a frame, waits for a
+// second key after an "x", waits a while every 64 frames, and ends at a "q".
+void TracedProgram() {
+  programTrace.clear();
+  programTicks = 0;
+  SeedRandomFromClock();
+  SetTickHandler([] { ++programTicks; });
+  for (uint64_t frame = 0;; ++frame) {
+    while ((PortIn(0x3DA) & 8) != 0) {
+    }
+    while ((PortIn(0x3DA) & 8) == 0) {
+    }
+    programTrace += std::to_string(MachineNowNs()) + ":" + std::to_string(programTicks) + ":" +
+                    std::to_string(RandomBelow(1000));
+    if (KeyAvailable()) {
+      const uint8_t code = ReadKeyCode();
+      programTrace += " key " + std::to_string(code);
+      if (code == 'q') ExitProgram(7);
+      if (code == 'x') programTrace += " then " + std::to_string(ReadKeyCode());
+      programTrace += " at " + std::to_string(MachineNowNs());
+    }
+    programTrace += "\n";
+    if (frame % 64 == 63) WaitMicroseconds(12'345);
+  }
+}
+
+TEST(Machine, WhatTheRecorderWasToldReplaysTheSameProgramOnTheVirtualHost) {
+  // Keys at moments of the late host's own clock, a pause in between (the host's business: a
+  // replay needs nothing of it), then the "q".
+  const int64_t start = 1'000'000'000'000;
+  std::vector<std::pair<int64_t, HostEvent>> events;
+  auto key = [](char c) { return HostEvent{HostEvent::Kind::Keystroke, uint8_t(c), 0}; };
+  uint32_t random = 99;
+  for (int i = 0; i < 120; ++i) {
+    random = random * 1664525u + 1013904223u;
+    const int64_t at = start + int64_t(i) * 250'000'000 + int64_t(random >> 8) % 200'000'000;
+    events.emplace_back(at, key("abxcd"[random % 5]));
+    if (i == 60) {
+      events.emplace_back(at + 1'000, HostEvent{HostEvent::Kind::Pause});
+      events.emplace_back(at + 3'000'000'000, HostEvent{HostEvent::Kind::Resume});
+    }
+  }
+  events.emplace_back(start + 40'000'000'000, key('q'));
+  std::stable_sort(events.begin(), events.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  LateHost late(events);
+  ListRecorder recorder;
+  ProgramOptions options;
+  options.recorder = &recorder;
+  ASSERT_EQ(RunProgram(late, TracedProgram, options), 7);
+  const std::string played = programTrace;
+  EXPECT_EQ(late.longestLateNs_, 400'000'000) << "the host stalled at least once";
+  EXPECT_EQ(recorder.events.size(), 121u) << "every key, the pause not";
+  EXPECT_EQ(recorder.timeOfDay, (TimeOfDay{13, 14, 15, 16}));
+
+  VirtualHost::Options replayOptions;
+  replayOptions.timeOfDay = recorder.timeOfDay;
+  VirtualHost replay(replayOptions);
+  for (const auto& [atNs, event] : recorder.events) {
+    ASSERT_EQ(event.kind, HostEvent::Kind::Keystroke);
+    replay.ScheduleKey(atNs, event.character, event.scanCode);
+  }
+  ASSERT_EQ(RunProgram(replay, TracedProgram), 7);
+  EXPECT_EQ(programTrace, played);
+  EXPECT_GT(std::count(played.begin(), played.end(), '\n'), 1000);
 }
 
 TEST(Machine, TheTickHandlerInstalledIsTheOnlyOneCalled) {
