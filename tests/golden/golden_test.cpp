@@ -215,4 +215,45 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// The window losing focus with the pause setting on, in the middle of play: ten seconds by the
+// host's clock in which the game's own stands still. The game goes on where it stopped, so
+// everything it shows and saves is what the same keys give without the pause, and no frame is
+// shown meanwhile.
+TEST(Pause, TheGameStandsStillWhileTheWindowHasNoFocusAndGoesOnWhereItStopped) {
+  const std::string script = ReadText(kGoldenDir / "runs" / "long_game_no_sound.script");
+  auto run = [&](const std::string& text, std::vector<uint8_t>& record) {
+    const ScriptParse parse = ParseScript(text);
+    EXPECT_TRUE(parse.Ok()) << parse.error;
+    TempFolder folder;
+    fs::copy_file(kDataFile, folder / "SPINDRP.DAT");
+    RunSettings settings;
+    settings.entry = SpindropperMain;
+    settings.runFolder = folder.Path();
+    settings.outputFolder = folder.Path();
+    RunResult result = RunScript(parse.script, settings);
+    record = folder.Read("SPINDR.REC");
+    return result;
+  };
+  // Hashes of every frame from just before the pause to well after it, and of the table.
+  std::string hashes;
+  for (int retrace = 1980; retrace <= 2400; retrace += 5) {
+    hashes += "hash " + std::to_string(retrace) + "\n";
+  }
+  std::vector<uint8_t> plainRecord;
+  std::vector<uint8_t> pausedRecord;
+  const RunResult plain = run(script + hashes, plainRecord);
+  const RunResult paused = run(script + hashes + "pause 2000 700\n", pausedRecord);
+
+  EXPECT_EQ(paused.exitCode, plain.exitCode);
+  EXPECT_EQ(paused.console, plain.console);
+  EXPECT_EQ(paused.framesPresented, plain.framesPresented);
+  ASSERT_EQ(paused.hashed.size(), plain.hashed.size());
+  for (std::size_t i = 0; i < plain.hashed.size(); ++i) {
+    EXPECT_EQ(paused.hashed[i].retrace, plain.hashed[i].retrace);
+    EXPECT_EQ(paused.hashed[i].hash, plain.hashed[i].hash) << "frame " << plain.hashed[i].retrace;
+  }
+  EXPECT_EQ(pausedRecord, plainRecord) << "the same time survived";
+  ExpectPlace(pausedRecord, 1, Place{"MARIA JOS ", 0, 1, 3});
+}
+
 }  // namespace

@@ -32,10 +32,33 @@ RunResult RunScript(const Script& script, const RunSettings& settings) {
   options.timeOfDay = SeedTimeOfDay(script.seed);
   options.echoConsole = settings.echoConsole;
   VirtualHost host(options);
+
+  // The script counts the game's own retraces; the host's clock runs on through every pause, so
+  // an event after a pause comes that much later on it. Events at a pause's own retrace come
+  // before it, and are scheduled first so that they stay first.
+  std::vector<ScriptPause> pauses = script.pauses;
+  std::stable_sort(pauses.begin(), pauses.end(), [](const ScriptPause& a, const ScriptPause& b) {
+    return a.retrace < b.retrace;
+  });
+  auto hostTimeOf = [&](int64_t gameNs) {
+    int64_t hostNs = gameNs;
+    for (const ScriptPause& pause : pauses) {
+      if (RetraceStartNs(pause.retrace) >= gameNs) break;
+      hostNs += RetraceStartNs(pause.lengthRetraces);
+    }
+    return hostNs;
+  };
   for (const ScriptKey& key : script.keys) {
-    host.ScheduleKeyAtRetrace(key.retrace, key.character, key.scanCode);
+    host.ScheduleKey(hostTimeOf(RetraceStartNs(key.retrace)), key.character, key.scanCode);
   }
-  if (script.stopRetrace) host.ScheduleClose(RetraceStartNs(*script.stopRetrace));
+  if (script.stopRetrace) host.ScheduleClose(hostTimeOf(RetraceStartNs(*script.stopRetrace)));
+  int64_t pausedNs = 0;
+  for (const ScriptPause& pause : pauses) {
+    const int64_t startNs = RetraceStartNs(pause.retrace) + pausedNs;
+    pausedNs += RetraceStartNs(pause.lengthRetraces);
+    host.SchedulePause(startNs);
+    host.ScheduleResume(RetraceStartNs(pause.retrace) + pausedNs);
+  }
 
   // What is wanted at each retrace, sorted, so that a frame needs one look-up.
   std::vector<uint64_t> hashAt = script.hashes;

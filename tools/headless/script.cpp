@@ -210,6 +210,14 @@ ScriptParse ParseScript(std::string_view text) {
           script.stopRetrace = retrace;
         }
       }
+    } else if (command == "pause") {
+      uint64_t length = 0;
+      if (error = expectArguments(2, 2); error.empty()) error = retraceAt(1, retrace);
+      if (error.empty() &&
+          (tokens[2].quoted || !ParseNumber(tokens[2].text, kMaxRetrace, length) || length == 0)) {
+        error = "the pause lasts 1 to " + std::to_string(kMaxRetrace) + " retraces";
+      }
+      script.pauses.push_back(ScriptPause{retrace, length});
     } else if (command == "audio") {
       error = onOff(script.hasAudio);
     } else if (command == "display") {
@@ -223,8 +231,8 @@ ScriptParse ParseScript(std::string_view text) {
       }
       script.pngScale = int(scale);
     } else {
-      error =
-          "unknown command '" + command + "' (seed, key, hash, png, stop, audio, display or scale)";
+      error = "unknown command '" + command +
+              "' (seed, key, hash, png, pause, stop, audio, display or scale)";
     }
     if (!error.empty()) return fail(error);
   }

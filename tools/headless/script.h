@@ -7,6 +7,7 @@
 //   key +70 "ANA" Enter       # 70 retraces later: A, N, A and Enter, one key per retrace
 //   hash 400                  # prints "frame 400 HASH"
 //   png 400 title.png         # writes the frame shown at retrace 400
+//   pause 600 700             # the window loses focus before retrace 600, for 700 retraces
 //   stop 9000                 # closes the window at retrace 9000
 //
 // Every problem is reported with its line number; nothing of a bad script is run.
@@ -31,6 +32,14 @@ struct ScriptPng {
   std::string fileName;  // relative names are taken from the output folder
 };
 
+// The window without focus (with the pause setting on): the game's time stands still just
+// before `retrace` while the host's clock runs on for `lengthRetraces` retraces.
+struct ScriptPause {
+  uint64_t retrace = 0;
+  uint64_t lengthRetraces = 0;
+  constexpr bool operator==(const ScriptPause&) const = default;
+};
+
 struct Script {
   // Hundredths of a second after midnight of the virtual time of day, from which the game seeds
   // its random numbers: 0 to 8639999.
@@ -38,6 +47,7 @@ struct Script {
   std::vector<ScriptKey> keys;  // in the order of the script
   std::vector<uint64_t> hashes;
   std::vector<ScriptPng> pngs;
+  std::vector<ScriptPause> pauses;  // in the order of the script
   std::optional<uint64_t> stopRetrace;
   bool hasAudio = true;
   bool canOpenDisplay = true;

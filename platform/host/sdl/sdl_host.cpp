@@ -83,6 +83,10 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
         events_.push_back(HostEvent{HostEvent::Kind::Close});
+      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        FocusChanged(false);
+      } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        FocusChanged(true);
       } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
                  event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         Redraw();
@@ -112,6 +116,16 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
       break;
     default: break;
   }
+}
+
+// With the pause setting, the machine's time stands still while the window has no focus, and
+// the sound stops where it is: the audio device is paused, so neither a sample nor the speaker
+// goes on meanwhile.
+void SdlHost::FocusChanged(bool focused) {
+  if (!settings_.pauseOnFocusLoss || paused_ == !focused) return;
+  paused_ = !focused;
+  events_.push_back(HostEvent{paused_ ? HostEvent::Kind::Pause : HostEvent::Kind::Resume});
+  if (audioDevice_ != 0) SDL_PauseAudioDevice(audioDevice_, paused_ ? 1 : 0);
 }
 
 TimeOfDay SdlHost::LocalTime() {

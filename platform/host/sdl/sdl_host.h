@@ -20,6 +20,9 @@ struct SdlHostSettings {
   int windowScale = 3;        // SPINDROPPER_SCALE: the window is 320 x 240 times this
   bool benchMarkers = false;  // SPINDROPPER_BENCH_MARKERS: START.TXT / RESULT.TXT for the benchmark
   int benchSeconds = 20;      // SPINDROPPER_BENCH_SECONDS: frames shown between the two markers
+  // SPINDROPPER_PAUSE_ON_FOCUS_LOSS: the machine's time stands still, and the sound with it,
+  // while the window has no focus.
+  bool pauseOnFocusLoss = false;
 
   static SdlHostSettings FromEnvironment();
 };
@@ -55,6 +58,7 @@ class SdlHost final : public Host {
   void OpenAudio();
   void HandleEvent(const SDL_Event& event);
   void ToggleFullscreen();
+  void FocusChanged(bool focused);
   void CountBenchFrame();
 
   static void AudioCallback(void* mixer, Uint8* stream, int lengthBytes);
@@ -75,6 +79,7 @@ class SdlHost final : public Host {
   uint64_t benchFrames_ = 0;
   bool benchDone_ = false;
 
+  bool paused_ = false;  // for the lost focus: the machine was told Pause, the audio is paused
   std::deque<HostEvent> events_;
   KeyboardTranslator keyboard_;
 };

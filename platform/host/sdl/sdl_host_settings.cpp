@@ -17,6 +17,7 @@ SdlHostSettings SdlHostSettings::FromEnvironment() {
   settings.soundOff = EnvironmentFlag("SPINDROPPER_NOSOUND");
   settings.fullscreen = EnvironmentFlag("SPINDROPPER_FULLSCREEN");
   settings.benchMarkers = EnvironmentFlag("SPINDROPPER_BENCH_MARKERS");
+  settings.pauseOnFocusLoss = EnvironmentFlag("SPINDROPPER_PAUSE_ON_FOCUS_LOSS");
   if (const char* scale = std::getenv("SPINDROPPER_SCALE")) {
     const int wanted = std::atoi(scale);
     if (wanted >= 1 && wanted <= 16) settings.windowScale = wanted;

@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Script, ReadsSeedFramesStopAndSettings) {
   const ScriptParse parse = ParseScript(
       "seed 4217\nhash 400\npng 500\npng +10 \"play screen.png\"\nstop 9000\n"
-      "audio off\ndisplay off\nscale 3\n");
+      "audio off\ndisplay off\nscale 3\npause 600 70\npause +10 1\n");
   ASSERT_TRUE(parse.Ok()) << parse.error;
   const Script& script = parse.script;
   EXPECT_EQ(script.seed, 4217u);
@@ -81,6 +81,7 @@ TEST(Script, ReadsSeedFramesStopAndSettings) {
   EXPECT_FALSE(script.hasAudio);
   EXPECT_FALSE(script.canOpenDisplay);
   EXPECT_EQ(script.pngScale, 3);
+  EXPECT_THAT(script.pauses, ElementsAreArray({ScriptPause{600, 70}, ScriptPause{610, 1}}));
 }
 
 TEST(Script, DefaultsAreSeedZeroSoundDisplayNoStop) {
@@ -131,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PngTooManyArguments", "png 1 a.png b", "line 1: 'png' has too many arguments"},
         ErrorCase{"ScaleZero", "scale 0", "line 1: the PNG scale must be 1 to 8"},
         ErrorCase{"AudioNeitherOnNorOff", "audio maybe", "line 1: 'audio' takes on or off"},
+        ErrorCase{"PauseOfNoLength", "pause 5 0", "line 1: the pause lasts 1 to"},
+        ErrorCase{"PauseWithoutLength", "pause 5", "line 1: 'pause' needs more arguments"},
         ErrorCase{"StringAsCommand", "\"key\" 1 A", "line 1: a line begins with a command"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
