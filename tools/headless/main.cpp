@@ -143,6 +143,8 @@ int main(int argc, char** argv) {
   RunSettings settings;
   settings.entry = SpindropperMain;
   settings.runFolder = runFolder;
+  if (!temporary.Path().empty() && runFolder == temporary.Path())
+    settings.dataFileShownAs = dataFile;
   settings.outputFolder = outputFolder;
   settings.echoConsole = !quiet;
   settings.onHash = [](const CapturedFrame& frame) {
@@ -150,6 +152,10 @@ int main(int argc, char** argv) {
                 HashText(frame.hash).c_str());
   };
   const RunResult result = RunScript(parse.script, settings);
+  if (!result.refusal.empty()) {
+    std::fprintf(stderr, "%s: %s\n", scriptPath.c_str(), result.refusal.c_str());
+    return kRunnerFailed;
+  }
   std::fflush(stdout);
   for (uint64_t retrace : result.missedRetraces) {
     std::printf("frame %llu none\n", static_cast<unsigned long long>(retrace));

@@ -1,10 +1,14 @@
 #include "tools/headless/runner.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "platform/core/timeline.h"
 #include "platform/host/virtual/virtual_host.h"
+#include "resources/resource_file_layout.h"
 #include "tools/image/png_writer.h"
 
 uint64_t Fnv1a64(std::span<const uint8_t> bytes, uint64_t hash) {
@@ -25,7 +29,60 @@ std::string HashText(uint64_t hash) {
   return text;
 }
 
+uint64_t DataFileHash(std::span<const uint8_t> bytes) { return Fnv1a64(bytes); }
+
+std::string ReplayHeaderLine(uint64_t dataFileHash) {
+  return "replay " + std::to_string(kReplayFormatVersion) + " data " + HashText(dataFileHash);
+}
+
+std::optional<uint64_t> DataFileHashIn(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path path = folder / ResourceFile::kName;
+  if (!fs::is_regular_file(path, error)) {
+    path.clear();
+    auto lower = [](std::string text) {
+      for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+      return text;
+    };
+    const std::string wanted = lower(ResourceFile::kName);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+      if (lower(entry.path().filename().string()) == wanted && entry.is_regular_file(error)) {
+        path = entry.path();
+        break;
+      }
+    }
+    if (path.empty()) return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>()};
+  if (in.bad()) return std::nullopt;
+  return DataFileHash(bytes);
+}
+
+std::string DataFileMismatch(const Script& script, const std::filesystem::path& runFolder,
+                             const std::filesystem::path& shownAs) {
+  if (!script.dataFileHash) return {};
+  const std::string name = (shownAs.empty() ? runFolder / ResourceFile::kName : shownAs).string();
+  const std::string wanted = "line 1: the replay was made with the data file of hash " +
+                             HashText(*script.dataFileHash) + ", but ";
+  const std::optional<uint64_t> found = DataFileHashIn(runFolder);
+  if (!found) {
+    return wanted + name + " is missing or unreadable";
+  }
+  if (*found == *script.dataFileHash) return {};
+  return wanted + name + " has hash " + HashText(*found) +
+         ": other art plays differently, so the replay is not played";
+}
+
 RunResult RunScript(const Script& script, const RunSettings& settings) {
+  if (std::string refusal = DataFileMismatch(script, settings.runFolder, settings.dataFileShownAs);
+      !refusal.empty()) {
+    RunResult refused;
+    refused.refusal = std::move(refusal);
+    return refused;
+  }
   VirtualHost::Options options;
   options.canOpenDisplay = script.canOpenDisplay;
   options.hasAudio = script.hasAudio;

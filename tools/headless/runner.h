@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,22 @@ uint64_t FrameHash(std::span<const uint8_t> pixels, std::span<const uint8_t> pal
 // "00af63dc4c8601ec": 16 lower-case hexadecimal digits.
 std::string HashText(uint64_t hash);
 
+// The hash a replay names its data file by: FNV-1a over all of the file's bytes.
+uint64_t DataFileHash(std::span<const uint8_t> bytes);
+// The first line of a replay made with the data file of this hash, without its line end:
+// "replay 1 data 9f3c0a1b2c3d4e5f".
+std::string ReplayHeaderLine(uint64_t dataFileHash);
+// The hash of the SPINDRP.DAT in the folder, found as the game finds it (the exact name, else a
+// name that differs only in case); empty when there is none or it cannot be read.
+std::optional<uint64_t> DataFileHashIn(const std::filesystem::path& folder);
+
+// Why the script must not be played in the run folder, empty when it may: a script that names
+// the hash of its data file plays only with that very file, since other art gives other frames
+// and timings and the keys would land on other screens.
+// `shownAs` names the data file in the reason (default: its path in the run folder).
+std::string DataFileMismatch(const Script& script, const std::filesystem::path& runFolder,
+                             const std::filesystem::path& shownAs = {});
+
 struct CapturedFrame {
   uint64_t retrace = 0;
   uint64_t hash = 0;
@@ -33,6 +50,9 @@ struct RunSettings {
   ProgramEntry entry = nullptr;
   // The program's current directory: its data file and record file are here.
   std::filesystem::path runFolder = ".";
+  // How a refusal names the run folder's data file, when it is a copy of another (default: its
+  // path in the run folder).
+  std::filesystem::path dataFileShownAs;
   // Where PNG files with relative names go.
   std::filesystem::path outputFolder = ".";
   bool echoConsole = false;
@@ -43,6 +63,8 @@ struct RunSettings {
 };
 
 struct RunResult {
+  // Why the script was not played (DataFileMismatch); empty when it was. Nothing else is set.
+  std::string refusal;
   int exitCode = 0;
   std::string console;                // UTF-8, as the terminal shows it
   std::vector<CapturedFrame> hashed;  // in the order shown

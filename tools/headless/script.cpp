@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <limits>
 
 #include "platform/host/bios_keys.h"
 #include "platform/host/code_page_850.h"
@@ -60,6 +61,41 @@ std::string SplitLine(std::string_view line, std::vector<Token>& tokens) {
       tokens.push_back(Token{std::string(line.substr(at, end - at)), false});
       at = end;
     }
+  }
+  return {};
+}
+
+bool ParseHash(std::string_view text, uint64_t& value) {
+  if (text.size() != 16) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+// "replay VERSION" and then NAME VALUE pairs; format 1 knows the pair "data HASH".
+std::string ParseReplayLine(const std::vector<Token>& tokens, Script& script) {
+  uint64_t version = 0;
+  if (tokens.size() < 2 || tokens[1].quoted ||
+      !ParseNumber(tokens[1].text, std::numeric_limits<int>::max(), version) || version == 0) {
+    return "'replay' takes the format version first (this runner reads 1 to " +
+           std::to_string(kReplayFormatVersion) + ")";
+  }
+  if (version > uint64_t(kReplayFormatVersion)) {
+    return "the script is of replay format " + std::to_string(version) +
+           ", made for a newer runner; this one reads formats 1 to " +
+           std::to_string(kReplayFormatVersion);
+  }
+  script.formatVersion = int(version);
+  for (std::size_t at = 2; at < tokens.size(); at += 2) {
+    const std::string& name = tokens[at].text;
+    if (tokens[at].quoted || name != "data") {
+      return "unknown field '" + name + "' of the replay line (format 1 has: data)";
+    }
+    if (script.dataFileHash) return "the data file's hash is given twice";
+    uint64_t hash = 0;
+    if (at + 1 >= tokens.size() || tokens[at + 1].quoted || !ParseHash(tokens[at + 1].text, hash)) {
+      return "'data' takes the data file's hash, 16 hexadecimal digits";
+    }
+    script.dataFileHash = hash;
   }
   return {};
 }
@@ -159,7 +195,10 @@ ScriptParse ParseScript(std::string_view text) {
 
     std::string error;
     uint64_t retrace = 0;
-    if (command == "seed") {
+    if (command == "replay") {
+      error = lineNumber == 1 ? ParseReplayLine(tokens, script)
+                              : "the replay line must be the script's first line";
+    } else if (command == "seed") {
       uint64_t seed = 0;
       if (error = expectArguments(1, 1); error.empty()) {
         if (seedGiven) {

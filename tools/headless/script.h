@@ -2,6 +2,7 @@
 // Replay scripts of the headless runner: a seed, keys at retrace counts, and the frames to keep
 // (as PNG files or as hashes), read from a small text format (docs/headless.md):
 //
+//   replay 1 data 9f3c0a1b2c3d4e5f  # first line: format 1, made with the data file of this hash
 //   seed 4217                 # hundredths of a second after midnight: the random seed
 //   key 120 Enter             # Enter at the start of retrace 120
 //   key +70 "ANA" Enter       # 70 retraces later: A, N, A and Enter, one key per retrace
@@ -19,6 +20,10 @@
 #include <vector>
 
 #include "platform/host/host.h"
+
+// The replay format this runner reads. A later format may add commands and forms (key times
+// between retraces, say); a script of a later format than this is refused, never misread.
+constexpr int kReplayFormatVersion = 1;
 
 struct ScriptKey {
   uint64_t retrace = 0;
@@ -52,6 +57,12 @@ struct Script {
   bool hasAudio = true;
   bool canOpenDisplay = true;
   int pngScale = 1;
+  // From the first line, "replay VERSION data HASH": the format version (0 when the script has
+  // no such line, and it is read as format 1) and the hash of the data file it was made with
+  // (DataFileHash in runner.h; ReplayHeaderLine there writes the line). Without a hash the script
+  // plays with any data file.
+  int formatVersion = 0;
+  std::optional<uint64_t> dataFileHash;
 };
 
 // The time of day that stands for the seed.

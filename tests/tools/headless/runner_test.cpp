@@ -164,4 +164,60 @@ TEST(RunScript, SeedSoundAndDisplayReachTheHost) {
             "23:59:59.99 audio 1 display 0");
 }
 
+TEST(ReplayLine, NamesTheFormatAndTheHashOfTheDataFile) {
+  const std::vector<uint8_t> bytes = {'S', 'P', 'I', 'N'};
+  const std::string line = ReplayHeaderLine(DataFileHash(bytes));
+  EXPECT_EQ(line, "replay 1 data " + HashText(Fnv1a64(bytes)));
+  const ScriptParse parse = ParseScript(line + "\nseed 3\n");
+  ASSERT_TRUE(parse.Ok()) << parse.error;
+  EXPECT_EQ(parse.script.formatVersion, kReplayFormatVersion);
+  EXPECT_EQ(parse.script.dataFileHash, DataFileHash(bytes));
+}
+
+// A replay that names its data file plays only with that file in the run folder; one that names
+// none plays with any, or with none at all.
+TEST(RunScript, AReplayForOtherArtIsRefusedBeforeTheProgramRuns) {
+  const std::vector<uint8_t> art = {1, 2, 3, 4, 5};
+  const std::vector<uint8_t> otherArt = {1, 2, 3, 4, 6};
+  TempFolder folder;
+  folder.Write("SPINDRP.DAT", art);
+  RunSettings settings;
+  settings.entry = KeyEchoEntry;
+  settings.runFolder = folder.Path();
+  const std::string body = "\nkey 3 A\n";
+
+  const RunResult same =
+      RunScript(Parsed((ReplayHeaderLine(DataFileHash(art)) + body).c_str()), settings);
+  EXPECT_EQ(same.refusal, "");
+  EXPECT_EQ(same.console, "65\r\n^C\r\n");
+
+  const RunResult other =
+      RunScript(Parsed((ReplayHeaderLine(DataFileHash(otherArt)) + body).c_str()), settings);
+  EXPECT_EQ(other.refusal, "line 1: the replay was made with the data file of hash " +
+                               HashText(DataFileHash(otherArt)) + ", but " +
+                               (folder / "SPINDRP.DAT").string() + " has hash " +
+                               HashText(DataFileHash(art)) +
+                               ": other art plays differently, so the replay is not played");
+  EXPECT_EQ(other.console, "");
+  EXPECT_EQ(other.framesPresented, 0u);
+
+  EXPECT_EQ(RunScript(Parsed(body.c_str()), settings).console, "65\r\n^C\r\n");
+
+  TempFolder empty;
+  settings.runFolder = empty.Path();
+  EXPECT_THAT(
+      RunScript(Parsed((ReplayHeaderLine(DataFileHash(art)) + body).c_str()), settings).refusal,
+      ::testing::HasSubstr("SPINDRP.DAT is missing or unreadable"));
+  EXPECT_EQ(RunScript(Parsed(("replay 1" + body).c_str()), settings).console, "65\r\n^C\r\n");
+}
+
+TEST(RunScript, FindsTheDataFileAsTheGameDoesWhateverItsCase) {
+  const std::vector<uint8_t> art = {9, 8, 7};
+  TempFolder folder;
+  folder.Write("SpinDrp.dat", art);
+  EXPECT_EQ(DataFileHashIn(folder.Path()), DataFileHash(art));
+  TempFolder empty;
+  EXPECT_FALSE(DataFileHashIn(empty.Path()).has_value());
+}
+
 }  // namespace

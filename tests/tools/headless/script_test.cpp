@@ -84,6 +84,25 @@ TEST(Script, ReadsSeedFramesStopAndSettings) {
   EXPECT_THAT(script.pauses, ElementsAreArray({ScriptPause{600, 70}, ScriptPause{610, 1}}));
 }
 
+TEST(Script, TheFirstLineMayNameTheFormatAndTheDataFile) {
+  const ScriptParse named = ParseScript("replay 1 data 00AF63dc4c8601ec  # the art\nseed 5\n");
+  ASSERT_TRUE(named.Ok()) << named.error;
+  EXPECT_EQ(named.script.formatVersion, 1);
+  EXPECT_EQ(named.script.dataFileHash, uint64_t(0x00af63dc4c8601ecull));
+  EXPECT_EQ(named.script.seed, 5u);
+
+  const ScriptParse versionOnly = ParseScript("replay 1\nkey 3 Enter");
+  ASSERT_TRUE(versionOnly.Ok()) << versionOnly.error;
+  EXPECT_EQ(versionOnly.script.formatVersion, 1);
+  EXPECT_FALSE(versionOnly.script.dataFileHash.has_value());
+
+  // A script without the line is read as it always was.
+  const ScriptParse plain = ParseScript("seed 5\nkey 3 Enter");
+  ASSERT_TRUE(plain.Ok()) << plain.error;
+  EXPECT_EQ(plain.script.formatVersion, 0);
+  EXPECT_FALSE(plain.script.dataFileHash.has_value());
+}
+
 TEST(Script, DefaultsAreSeedZeroSoundDisplayNoStop) {
   const ScriptParse parse = ParseScript("");
   ASSERT_TRUE(parse.Ok());
@@ -134,7 +153,22 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"AudioNeitherOnNorOff", "audio maybe", "line 1: 'audio' takes on or off"},
         ErrorCase{"PauseOfNoLength", "pause 5 0", "line 1: the pause lasts 1 to"},
         ErrorCase{"PauseWithoutLength", "pause 5", "line 1: 'pause' needs more arguments"},
-        ErrorCase{"StringAsCommand", "\"key\" 1 A", "line 1: a line begins with a command"}),
+        ErrorCase{"StringAsCommand", "\"key\" 1 A", "line 1: a line begins with a command"},
+        ErrorCase{"ReplayOfALaterFormat", "replay 2 data 0123456789abcdef\nkey 1.5 A",
+                  "line 1: the script is of replay format 2, made for a newer runner; this one "
+                  "reads formats 1 to 1"},
+        ErrorCase{"ReplayLineNotFirst", "\nreplay 1", "line 2: the replay line must be the"},
+        ErrorCase{"ReplayWithoutVersion", "replay data 0123456789abcdef",
+                  "line 1: 'replay' takes the format version first"},
+        ErrorCase{"ReplayVersionZero", "replay 0", "line 1: 'replay' takes the format version"},
+        ErrorCase{"ReplayHashTooShort", "replay 1 data 12ab",
+                  "line 1: 'data' takes the data file's hash, 16 hexadecimal digits"},
+        ErrorCase{"ReplayHashNotHex", "replay 1 data 0123456789abcdeg", "line 1: 'data' takes"},
+        ErrorCase{"ReplayHashMissing", "replay 1 data", "line 1: 'data' takes"},
+        ErrorCase{"ReplayHashTwice", "replay 1 data 0123456789abcdef data 0123456789abcdef",
+                  "line 1: the data file's hash is given twice"},
+        ErrorCase{"ReplayUnknownField", "replay 1 art 7",
+                  "line 1: unknown field 'art' of the replay line"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Script, SeedIsHundredthsAfterMidnight) {
