@@ -4,6 +4,7 @@
 // keys and captures everything. Nothing of the game talks to a host: only platform/ does.
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -61,6 +62,11 @@ class Host {
 
   // Text for the terminal the program was started from, UTF-8.
   virtual void WriteConsole(std::string_view utf8) = 0;
+  // One line for the user about something that went wrong outside the game's own screens (a save
+  // that failed), UTF-8 without its line end: standard error, not the console.
+  virtual void WriteErrorLine(std::string_view utf8) {
+    std::fprintf(stderr, "%.*s\n", int(utf8.size()), utf8.data());
+  }
 
   // The graphics display: whether a window can be opened at all, opening it at the graphics mode
   // set, closing it at the text mode set, and showing a frame at each vertical retrace.

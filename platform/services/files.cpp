@@ -1,17 +1,15 @@
 #include "platform/services/files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
-#include <filesystem>
+#include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/core/machine.h"
 #include "platform/host/host.h"
+#include "platform/services/host_files.h"
 #include "platform/services/program.h"
 
 namespace {
@@ -19,11 +17,22 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMaxOpenFiles = 15;  // what DOS leaves a program with FILES=20
+constexpr int kMostLinksFollowed = 40;
+
+// A new file's name: ".NAME.new-" and six letters or digits, beside the file it replaces.
+constexpr const char* kNewFileInfix = ".new-";
+constexpr std::size_t kNewFileSuffixLength = 6;
+constexpr std::string_view kNewFileLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 struct OpenFile {
   int descriptor = -1;
-  // For a file being created: the file the records go to, renamed over `finalPath` at close.
+  bool readOnly = false;
+  // For a file being written anew: the new file beside the one it replaces, renamed over
+  // `finalPath` at the close only when nothing went wrong before.
   bool creating = false;
+  bool writeFailed = false;
+  int writeError = 0;
   fs::path finalPath;
   fs::path newPath;
 };
@@ -32,13 +41,25 @@ struct FilesState {
   std::array<OpenFile, kMaxOpenFiles> open{};
   uint16_t pendingError = 0;
   const char* failedOperation = "";
+  FileFailure lastFailure;
 };
 
 FilesState files;
 
+HostFileSystem& Disk() {
+  HostFileSystem* chosen = CurrentProgramOptions().fileSystem;
+  return chosen ? *chosen : PosixFiles();
+}
+
 void Fail(uint16_t errorNumber, const char* operation) {
   files.pendingError = errorNumber;
   files.failedOperation = operation;
+}
+
+// A failure the host gave a reason for.
+void Fail(uint16_t errorNumber, const char* operation, const fs::path& path, int hostError) {
+  Fail(errorNumber, operation);
+  files.lastFailure = FileFailure{path, std::strerror(hostError)};
 }
 
 uint16_t ErrorFromErrno(int error) {
@@ -62,42 +83,17 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
   return true;
 }
 
-// The host path of a DOS name: in the run folder, with "\" as the folder separator. An existing
-// entry of the exact name wins; otherwise an entry whose name differs only in case.
-fs::path ResolveName(const ShortText& name) {
-  std::string relative = name.Utf8();
-  for (char& c : relative) {
-    if (c == '\\') c = '/';
-  }
-  const fs::path exact = CurrentProgramOptions().runFolder / relative;
-  struct stat info {};
-  if (::lstat(exact.c_str(), &info) == 0) return exact;
-
-  const fs::path folder = exact.parent_path();
-  const std::string wanted = exact.filename().string();
-  DIR* directory = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!directory) return exact;
-  fs::path found = exact;
-  while (const dirent* entry = ::readdir(directory)) {
-    if (SameIgnoringCase(entry->d_name, wanted)) {
-      found = folder / entry->d_name;
-      break;
-    }
-  }
-  ::closedir(directory);
-  return found;
-}
-
 // A missing file whose folder is missing too is "path not found".
 uint16_t MissingError(const fs::path& path, int error) {
   if (error != ENOENT) return ErrorFromErrno(error);
-  std::error_code ignored;
   const fs::path folder = path.parent_path();
-  return folder.empty() || fs::is_directory(folder, ignored) ? 2 : 3;
+  if (folder.empty()) return 2;
+  HostFileInfo info;
+  return Disk().Status(folder, info) == 0 && info.kind == HostFileInfo::Kind::kFolder ? 2 : 3;
 }
 
 // DOS's read-only attribute is a file without write permission, whoever runs the program.
-bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+bool IsReadOnly(const HostFileInfo& info) { return (info.mode & 0200) == 0; }
 
 int FreeSlot() {
   for (int slot = 0; slot < kMaxOpenFiles; ++slot) {
@@ -112,35 +108,116 @@ OpenFile* OpenOf(FileHandle& file) {
   return open.descriptor >= 0 ? &open : nullptr;
 }
 
-// Closes the host file; a file being created is flushed and put in place of the old one.
-// Returns the error number, 0 when all went well.
+// Where the file of a path really is: a symbolic link is followed to its target, link by link,
+// so that a save replaces the target and the link stays. A link to nothing names the file to make.
+int FollowLinks(const fs::path& path, fs::path& followed) {
+  fs::path at = path;
+  for (int hops = 0; hops <= kMostLinksFollowed; ++hops) {
+    HostFileInfo info;
+    const int error = Disk().LinkStatus(at, info);
+    if (error == ENOENT || (error == 0 && info.kind != HostFileInfo::Kind::kLink)) {
+      followed = at;
+      return 0;
+    }
+    if (error != 0) return error;
+    fs::path target;
+    if (const int linkError = Disk().ReadLink(at, target)) return linkError;
+    at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
+  }
+  return ELOOP;
+}
+
+bool IsNewFileOf(const std::string& entry, const std::string& finalName) {
+  const std::string prefix = "." + finalName + kNewFileInfix;
+  if (entry.size() != prefix.size() + kNewFileSuffixLength) return false;
+  if (entry.compare(0, prefix.size(), prefix) != 0) return false;
+  for (std::size_t i = prefix.size(); i < entry.size(); ++i) {
+    if (kNewFileLetters.find(entry[i]) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+// Whether the entry is a new file of any name: ".NAME.new-XXXXXX".
+bool IsAnyNewFile(const std::string& entry) {
+  const std::size_t infix = entry.rfind(kNewFileInfix);
+  if (entry.size() < 2 || entry[0] != '.' || infix == std::string::npos || infix < 2) return false;
+  return IsNewFileOf(entry, entry.substr(1, infix - 1));
+}
+
+// Removes the regular files of the folder that the test names, and nothing else.
+template <typename Test>
+void RemoveNewFiles(const fs::path& folder, Test isLeftover) {
+  std::vector<std::string> names;
+  if (Disk().ListFolder(folder, names) != 0) return;
+  for (const std::string& name : names) {
+    if (!isLeftover(name)) continue;
+    HostFileInfo info;
+    const fs::path path = folder / name;
+    if (Disk().LinkStatus(path, info) == 0 && info.kind == HostFileInfo::Kind::kFile) {
+      Disk().Remove(path);
+    }
+  }
+}
+
+std::string NewFileSuffix() {
+  static std::mt19937_64 letters{std::random_device{}()};
+  std::string suffix;
+  for (std::size_t i = 0; i < kNewFileSuffixLength; ++i) {
+    suffix += kNewFileLetters[letters() % kNewFileLetters.size()];
+  }
+  return suffix;
+}
+
+void DiscardNewFile(OpenFile& open) {
+  Disk().Close(open.descriptor);
+  Disk().Remove(open.newPath);
+}
+
+// Puts a new file in place of the old one: flushed to the disk, closed, renamed over the old one,
+// and the folder flushed so that the rename lasts. The new file is dropped, and the old one left
+// as it was, when any write fell short or the flush, the close or the rename failed: renaming a
+// short new file over a good one would lose the whole table on a full disk. Returns the error
+// number, 0 when all went well.
+uint16_t PutNewFileInPlace(OpenFile& open) {
+  if (open.writeFailed) {
+    DiscardNewFile(open);
+    files.lastFailure = FileFailure{open.finalPath, std::strerror(open.writeError)};
+    return 101;
+  }
+  if (const int error = Disk().Sync(open.descriptor)) {
+    DiscardNewFile(open);
+    files.lastFailure = FileFailure{open.finalPath, std::strerror(error)};
+    return 101;
+  }
+  if (const int error = Disk().Close(open.descriptor)) {
+    Disk().Remove(open.newPath);
+    files.lastFailure = FileFailure{open.finalPath, std::strerror(error)};
+    return 101;
+  }
+  if (const int error = Disk().Rename(open.newPath, open.finalPath)) {
+    Disk().Remove(open.newPath);
+    files.lastFailure = FileFailure{open.finalPath, std::strerror(error)};
+    return ErrorFromErrno(error);
+  }
+  // The new table is in place whatever this gives; some file systems cannot flush a folder.
+  Disk().SyncFolder(open.finalPath.parent_path());
+  // The one place a save is known to be complete: the host may store it further.
+  MachineHost().FilesSaved();
+  return 0;
+}
+
+// Closes the host file; a file being created is put in place of the old one, or dropped when
+// keepNewFile is false (the program ended before closing it). Returns the error number.
 uint16_t CloseHostFile(OpenFile& open, bool keepNewFile) {
   uint16_t error = 0;
   if (open.creating) {
     if (keepNewFile) {
-      if (::fsync(open.descriptor) != 0) error = 101;
-      if (::close(open.descriptor) != 0 && error == 0) error = 101;
-      if (error == 0 && ::rename(open.newPath.c_str(), open.finalPath.c_str()) != 0) {
-        error = ErrorFromErrno(errno);
-      }
-      if (error != 0) {
-        ::unlink(open.newPath.c_str());
-      } else {
-        // The rename is only lasting once the folder itself is on disk.
-        const fs::path folder = open.finalPath.parent_path();
-        const int folderDescriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY);
-        if (folderDescriptor >= 0) {
-          ::fsync(folderDescriptor);
-          ::close(folderDescriptor);
-        }
-        // The one place a save is known to be complete: the host may store it further.
-        MachineHost().FilesSaved();
-      }
+      error = PutNewFileInPlace(open);
     } else {
-      ::close(open.descriptor);
-      ::unlink(open.newPath.c_str());
+      DiscardNewFile(open);
     }
-  } else if (::close(open.descriptor) != 0) {
+  } else if (const int hostError = Disk().Close(open.descriptor)) {
+    files.lastFailure = FileFailure{open.finalPath, std::strerror(hostError)};
     error = 5;
   }
   open = OpenFile{};
@@ -163,65 +240,111 @@ bool Prepare(FileHandle& file, uint16_t recordSize, const char* operation) {
   return true;
 }
 
-// Reads up to `size` bytes; returns how many arrived.
-std::size_t ReadFully(int descriptor, uint8_t* to, std::size_t size) {
+// Reads up to `size` bytes; returns how many arrived, and the host's error if one stopped it.
+std::size_t ReadFully(int descriptor, uint8_t* to, std::size_t size, int& error) {
   std::size_t done = 0;
+  error = 0;
   while (done < size) {
-    const ssize_t got = ::read(descriptor, to + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += std::size_t(got);
+    std::size_t got = 0;
+    error = Disk().Read(descriptor, {to + done, size - done}, got);
+    if (error != 0 || got == 0) break;
+    done += got;
   }
   return done;
 }
 
-std::size_t WriteFully(int descriptor, const uint8_t* from, std::size_t size) {
+// Writes all `size` bytes or says why not: a write that takes nothing without an error is a full
+// disk.
+std::size_t WriteFully(int descriptor, const uint8_t* from, std::size_t size, int& error) {
   std::size_t done = 0;
+  error = 0;
   while (done < size) {
-    const ssize_t put = ::write(descriptor, from + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    done += std::size_t(put);
+    std::size_t put = 0;
+    error = Disk().Write(descriptor, {from + done, size - done}, put);
+    if (error == 0 && put == 0) error = ENOSPC;
+    if (error != 0) break;
+    done += put;
   }
   return done;
 }
 
 }  // namespace
 
+fs::path HostPathOf(const ShortText& name) {
+  std::string relative = name.Utf8();
+  for (char& c : relative) {
+    if (c == '\\') c = '/';
+  }
+  const fs::path exact = CurrentProgramOptions().runFolder / relative;
+  HostFileInfo info;
+  if (Disk().LinkStatus(exact, info) == 0) return exact;
+
+  const fs::path folder = exact.parent_path();
+  const std::string wanted = exact.filename().string();
+  std::vector<std::string> names;
+  if (Disk().ListFolder(folder.empty() ? fs::path(".") : folder, names) != 0) return exact;
+  for (const std::string& entry : names) {
+    if (SameIgnoringCase(entry, wanted)) return folder / entry;
+  }
+  return exact;
+}
+
 void FileBind(FileHandle& file, const ShortText& name) {
   CloseQuietly(file);
   file.name = name;
 }
 
-void FileOpen(FileHandle& file, uint16_t recordSize) {
+void FileOpen(FileHandle& file, uint16_t recordSize, FileAccess access) {
   if (!Prepare(file, recordSize, "FileOpen")) return;
+  const fs::path path = HostPathOf(file.name);
   const int slot = FreeSlot();
-  if (slot < 0) return Fail(4, "FileOpen");
-  const fs::path path = ResolveName(file.name);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return Fail(MissingError(path, errno), "FileOpen");
-  if (!S_ISREG(info.st_mode) || IsReadOnly(info)) return Fail(5, "FileOpen");
-  const int descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (descriptor < 0) return Fail(ErrorFromErrno(errno), "FileOpen");
-  files.open[slot] = OpenFile{descriptor, false, path, {}};
+  if (slot < 0) return Fail(4, "FileOpen", path, EMFILE);
+  HostFileInfo info;
+  if (const int error = Disk().Status(path, info)) {
+    return Fail(MissingError(path, error), "FileOpen", path, error);
+  }
+  const bool readOnly = access == FileAccess::kReadOnly;
+  if (info.kind != HostFileInfo::Kind::kFile) return Fail(5, "FileOpen", path, EISDIR);
+  if (!readOnly && IsReadOnly(info)) return Fail(5, "FileOpen", path, EACCES);
+  int descriptor = -1;
+  if (const int error = Disk().Open(path, readOnly ? HostOpenMode::kRead : HostOpenMode::kReadWrite,
+                                    descriptor)) {
+    return Fail(ErrorFromErrno(error), "FileOpen", path, error);
+  }
+  files.open[slot] = OpenFile{descriptor, readOnly, false, false, 0, path, {}};
   file.openSlot = slot;
 }
 
 void FileCreate(FileHandle& file, uint16_t recordSize) {
   if (!Prepare(file, recordSize, "FileCreate")) return;
+  const fs::path path = HostPathOf(file.name);
   const int slot = FreeSlot();
-  if (slot < 0) return Fail(4, "FileCreate");
-  const fs::path path = ResolveName(file.name);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || IsReadOnly(info))) {
-    return Fail(5, "FileCreate");
+  if (slot < 0) return Fail(4, "FileCreate", path, EMFILE);
+  fs::path finalPath;
+  if (const int error = FollowLinks(path, finalPath)) {
+    return Fail(ErrorFromErrno(error), "FileCreate", path, error);
   }
-  const fs::path folder = path.parent_path();
-  std::string pattern = (folder / ("." + path.filename().string() + ".new-XXXXXX")).string();
-  const int descriptor = ::mkstemp(pattern.data());
-  if (descriptor < 0) return Fail(MissingError(path, errno), "FileCreate");
-  ::fchmod(descriptor, 0644);
-  files.open[slot] = OpenFile{descriptor, true, path, pattern};
+  // The new file takes the old one's mode, so that a table kept private stays private.
+  HostFileInfo old;
+  const bool oldExists = Disk().Status(finalPath, old) == 0;
+  if (oldExists && old.kind != HostFileInfo::Kind::kFile) {
+    return Fail(5, "FileCreate", finalPath, EISDIR);
+  }
+  if (oldExists && IsReadOnly(old)) return Fail(5, "FileCreate", finalPath, EACCES);
+
+  // What an earlier save of this file left when the program was killed goes first.
+  const fs::path folder = finalPath.parent_path();
+  const std::string finalName = finalPath.filename().string();
+  RemoveNewFiles(folder, [&](const std::string& entry) { return IsNewFileOf(entry, finalName); });
+  int descriptor = -1;
+  fs::path newPath;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+    newPath = folder / ("." + finalName + kNewFileInfix + NewFileSuffix());
+    error = Disk().Create(newPath, oldExists ? &old : nullptr, descriptor);
+  }
+  if (error != 0) return Fail(MissingError(finalPath, error), "FileCreate", finalPath, error);
+  files.open[slot] = OpenFile{descriptor, false, true, false, 0, finalPath, newPath};
   file.openSlot = slot;
 }
 
@@ -232,20 +355,60 @@ void FileClose(FileHandle& file) {
   if (const uint16_t error = CloseHostFile(*open, true)) Fail(error, "FileClose");
 }
 
+void FileRename(FileHandle& file, const ShortText& newName) {
+  if (OpenOf(file)) return Fail(5, "FileRename");
+  if (file.name.Empty() || newName.Empty()) return Fail(102, "FileRename");
+  const fs::path from = HostPathOf(file.name);
+  const fs::path to = HostPathOf(newName);
+  HostFileInfo info;
+  if (const int error = Disk().LinkStatus(from, info)) {
+    return Fail(MissingError(from, error), "FileRename", from, error);
+  }
+  if (Disk().LinkStatus(to, info) == 0) return Fail(5, "FileRename", to, EEXIST);
+  if (const int error = Disk().Rename(from, to)) {
+    return Fail(ErrorFromErrno(error), "FileRename", from, error);
+  }
+  file.name = newName;
+}
+
+void FileErase(FileHandle& file) {
+  if (OpenOf(file)) return Fail(5, "FileErase");
+  if (file.name.Empty()) return Fail(102, "FileErase");
+  const fs::path path = HostPathOf(file.name);
+  HostFileInfo info;
+  if (const int error = Disk().LinkStatus(path, info)) {
+    return Fail(MissingError(path, error), "FileErase", path, error);
+  }
+  if (info.kind == HostFileInfo::Kind::kFolder) return Fail(5, "FileErase", path, EISDIR);
+  if (const int error = Disk().Remove(path)) {
+    return Fail(ErrorFromErrno(error), "FileErase", path, error);
+  }
+}
+
 void FileReadRecord(FileHandle& file, std::span<uint8_t> destination) {
   OpenFile* open = OpenOf(file);
   if (!open) return Fail(103, "FileReadRecord");
   const std::size_t wanted = file.recordSize;
   const std::size_t room = std::min(wanted, destination.size());
-  if (ReadFully(open->descriptor, destination.data(), room) < wanted) Fail(100, "FileReadRecord");
+  int error = 0;
+  if (ReadFully(open->descriptor, destination.data(), room, error) < wanted) {
+    Fail(100, "FileReadRecord", open->finalPath, error != 0 ? error : EIO);
+  }
 }
 
 void FileWriteRecord(FileHandle& file, std::span<const uint8_t> source) {
   OpenFile* open = OpenOf(file);
   if (!open) return Fail(103, "FileWriteRecord");
+  if (open->readOnly) return Fail(5, "FileWriteRecord", open->finalPath, EBADF);
   const std::size_t wanted = file.recordSize;
   const std::size_t have = std::min(wanted, source.size());
-  if (WriteFully(open->descriptor, source.data(), have) < wanted) Fail(101, "FileWriteRecord");
+  int error = 0;
+  if (WriteFully(open->descriptor, source.data(), have, error) < wanted) {
+    // A new file with a write that fell short is never put in place of the old one.
+    open->writeFailed = true;
+    open->writeError = error != 0 ? error : EIO;
+    Fail(101, "FileWriteRecord", open->finalPath, open->writeError);
+  }
 }
 
 void FileReadBlock(FileHandle& file, std::span<uint8_t> destination, uint16_t count) {
@@ -253,14 +416,19 @@ void FileReadBlock(FileHandle& file, std::span<uint8_t> destination, uint16_t co
   if (!open) return Fail(103, "FileReadBlock");
   const std::size_t wanted = std::size_t(count) * file.recordSize;
   const std::size_t room = std::min(wanted, destination.size());
-  if (ReadFully(open->descriptor, destination.data(), room) < wanted) Fail(100, "FileReadBlock");
+  int error = 0;
+  if (ReadFully(open->descriptor, destination.data(), room, error) < wanted) {
+    Fail(100, "FileReadBlock", open->finalPath, error != 0 ? error : EIO);
+  }
 }
 
 void FileSeek(FileHandle& file, int32_t record) {
   OpenFile* open = OpenOf(file);
   if (!open) return Fail(103, "FileSeek");
   const uint32_t byte = uint32_t(record) * file.recordSize;
-  if (::lseek(open->descriptor, off_t(byte), SEEK_SET) < 0) Fail(ErrorFromErrno(errno), "FileSeek");
+  if (const int error = Disk().Seek(open->descriptor, byte)) {
+    Fail(ErrorFromErrno(error), "FileSeek", open->finalPath, error);
+  }
 }
 
 int32_t FilePosition(FileHandle& file) {
@@ -269,8 +437,9 @@ int32_t FilePosition(FileHandle& file) {
     Fail(103, "FilePosition");
     return 0;
   }
-  const off_t byte = ::lseek(open->descriptor, 0, SEEK_CUR);
-  return byte < 0 ? 0 : int32_t(uint32_t(byte) / file.recordSize);
+  uint64_t byte = 0;
+  if (Disk().Position(open->descriptor, byte) != 0) return 0;
+  return int32_t(uint32_t(byte) / file.recordSize);
 }
 
 int32_t FileLength(FileHandle& file) {
@@ -279,16 +448,17 @@ int32_t FileLength(FileHandle& file) {
     Fail(103, "FileLength");
     return 0;
   }
-  struct stat info {};
-  if (::fstat(open->descriptor, &info) != 0) return 0;
-  return int32_t(uint32_t(info.st_size) / file.recordSize);
+  uint64_t bytes = 0;
+  if (Disk().Size(open->descriptor, bytes) != 0) return 0;
+  return int32_t(uint32_t(bytes) / file.recordSize);
 }
 
 ShortText FindInCurrentDirectory(const ShortText& name) {
   if (name.Empty()) return {};
-  const fs::path path = ResolveName(name);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  HostFileInfo info;
+  if (Disk().Status(HostPathOf(name), info) != 0 || info.kind != HostFileInfo::Kind::kFile) {
+    return {};
+  }
   return name;
 }
 
@@ -303,6 +473,17 @@ void IoCheck() {
 }
 
 uint16_t PeekIoError() { return files.pendingError; }
+
+const FileFailure& LastFileFailure() { return files.lastFailure; }
+
+void ReportFileFailure(const char* text) {
+  std::string line = std::string("Spindropper: ") + text;
+  if (!files.lastFailure.hostPath.empty()) line += ": " + files.lastFailure.hostPath.string();
+  if (!files.lastFailure.reason.empty()) line += ": " + files.lastFailure.reason;
+  MachineHost().WriteErrorLine(line);
+}
+
+void RemoveLeftoverNewFiles() { RemoveNewFiles(CurrentProgramOptions().runFolder, IsAnyNewFile); }
 
 void ResetFiles() {
   for (OpenFile& open : files.open) {

@@ -48,6 +48,7 @@ int RunProgram(Host& host, ProgramEntry entry, const ProgramOptions& options) {
   ResetKeyboard();
   ResetTimer();
   ResetFiles();
+  RemoveLeftoverNewFiles();
   SeedRandom(0);
 
   int exitCode = 0;

@@ -8,6 +8,7 @@
 
 class Host;
 class MachineRecorder;
+class HostFileSystem;
 
 struct ProgramOptions {
   // The folder that stands for the DOS current directory: the game's files are looked up here.
@@ -18,6 +19,9 @@ struct ProgramOptions {
   bool hasDisplayCombinationService = true;
   // Told the time of day and every host event the program is given, for a replay of the run.
   MachineRecorder* recorder = nullptr;
+  // Where the files are: the host's own file system when null, else this one (memory-backed or
+  // failing on purpose, for tests and fuzzers). It must outlive the run.
+  HostFileSystem* fileSystem = nullptr;
 };
 
 using ProgramEntry = void (*)();

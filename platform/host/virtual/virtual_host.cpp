@@ -59,6 +59,11 @@ void VirtualHost::WriteConsole(std::string_view utf8) {
   if (options_.echoConsole) std::fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
 
+void VirtualHost::WriteErrorLine(std::string_view utf8) {
+  errors_.append(utf8).append("\n");
+  if (options_.echoErrors) std::fprintf(stderr, "%.*s\n", int(utf8.size()), utf8.data());
+}
+
 void VirtualHost::OpenDisplay() {
   displayOpen_ = true;
   ++displayOpenings_;

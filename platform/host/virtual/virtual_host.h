@@ -23,6 +23,8 @@ class VirtualHost final : public Host {
     int64_t timeLimitNs = int64_t(4) * 3600 * 1'000'000'000;
     // Also write the console output to standard output.
     bool echoConsole = false;
+    // Also write the error lines to standard error.
+    bool echoErrors = false;
   };
 
   struct SampleStart {
@@ -52,6 +54,8 @@ class VirtualHost final : public Host {
   std::function<void(const DisplayFrame&)> onPresent;
 
   const std::string& ConsoleText() const { return console_; }
+  // The error lines, each with "\n" after it.
+  const std::string& ErrorText() const { return errors_; }
   const std::vector<SampleStart>& Samples() const { return samples_; }
   const std::vector<ToneChange>& Tones() const { return tones_; }
   bool DisplayIsOpen() const { return displayOpen_; }
@@ -67,6 +71,7 @@ class VirtualHost final : public Host {
   TimeOfDay LocalTime() override { return options_.timeOfDay; }
   void FilesSaved() override { ++filesSaved_; }
   void WriteConsole(std::string_view utf8) override;
+  void WriteErrorLine(std::string_view utf8) override;
   bool CanOpenDisplay() override { return options_.canOpenDisplay; }
   void OpenDisplay() override;
   void CloseDisplay() override { displayOpen_ = false; }
@@ -88,6 +93,7 @@ class VirtualHost final : public Host {
   std::size_t nextEvent_ = 0;
   bool limitReached_ = false;
   std::string console_;
+  std::string errors_;
   std::vector<SampleStart> samples_;
   std::vector<ToneChange> tones_;
   bool displayOpen_ = false;

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
+#include "platform/services/host_files.h"
+#include "platform/services/memory_files.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -203,6 +210,294 @@ TEST_F(FilesTest, IoCheckStopsWithThePendingNumberAndThePlaceThatFailed) {
   });
   EXPECT_EQ(exitCode, 2);
   EXPECT_EQ(host.ConsoleText(), "Runtime error 002 at FileOpen.\r\n");
+}
+
+// A save through the DOS files: create, write one record, close.
+uint16_t Save(const char* name, const std::vector<uint8_t>& record) {
+  FileHandle file;
+  FileBind(file, name);
+  FileCreate(file, uint16_t(record.size()));
+  FileWriteRecord(file, record);
+  FileClose(file);
+  return TakeIoError();
+}
+
+std::vector<std::string> Entries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A save that fails at any of its steps on the real disk leaves the old file as it was and no new
+// file beside it; one whose folder cannot be flushed has still put the new file in place.
+TEST_F(FilesTest, AFailedSaveKeepsTheOldFileWhole) {
+  const std::vector<uint8_t> oldTable(140, 7);
+  const std::vector<uint8_t> newTable(140, 9);
+  const struct {
+    FileStep step;
+    int error;
+    bool saved;
+  } cases[] = {
+      {FileStep::kCreate, ENOSPC, false}, {FileStep::kWrite, ENOSPC, false},
+      {FileStep::kWrite, EFBIG, false},   {FileStep::kSync, EIO, false},
+      {FileStep::kClose, EIO, false},     {FileStep::kRename, EACCES, false},
+      {FileStep::kSyncFolder, EIO, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FileStepName(c.step));
+    folder.Write("SPINDR.REC", oldTable);
+    FaultInjectingFiles faulty(PosixFiles());
+    faulty.beforeStep = [&](const FileStepCall& call) {
+      return call.step == c.step && call.onNewFile ? c.error : 0;
+    };
+    ProgramOptions options{folder.Path()};
+    options.fileSystem = &faulty;
+    uint16_t error = 0;
+    FileFailure failure;
+    RunAsProgram(
+        host,
+        [&] {
+          error = Save("SPINDR.REC", newTable);
+          failure = LastFileFailure();
+        },
+        options);
+    EXPECT_EQ(folder.Read("SPINDR.REC"), c.saved ? newTable : oldTable);
+    EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"SPINDR.REC"});
+    if (!c.saved) {
+      EXPECT_NE(error, 0);
+      EXPECT_EQ(failure.hostPath, folder / "SPINDR.REC");
+      EXPECT_EQ(failure.reason, std::strerror(c.error));
+    } else {
+      EXPECT_EQ(error, 0);
+    }
+  }
+}
+
+// A disk that fills up in the middle of the record: the write takes what fits and fails.
+TEST(FilesOnAFullDisk, AShortWriteIsNeverPutInPlace) {
+  MemoryFileSystem disk;
+  ASSERT_TRUE(disk.MakeFolder("/run"));
+  const std::vector<uint8_t> oldTable(140, 7);
+  ASSERT_TRUE(disk.WriteFile("/run/SPINDR.REC", oldTable));
+  disk.SetFreeBytes(70);
+  ProgramOptions options{"/run"};
+  options.fileSystem = &disk;
+  VirtualHost host;
+  uint16_t error = 0;
+  RunAsProgram(
+      host, [&] { error = Save("SPINDR.REC", std::vector<uint8_t>(140, 9)); }, options);
+  EXPECT_EQ(error, 101);
+  EXPECT_EQ(disk.ReadFile("/run/SPINDR.REC"), oldTable);
+  EXPECT_EQ(disk.Names("/run"), std::vector<std::string>{"SPINDR.REC"});
+
+  // Space again: the next save goes through.
+  disk.SetFreeBytes(std::nullopt);
+  RunAsProgram(
+      host, [&] { error = Save("SPINDR.REC", std::vector<uint8_t>(140, 9)); }, options);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(disk.ReadFile("/run/SPINDR.REC"), std::vector<uint8_t>(140, 9));
+}
+
+TEST_F(FilesTest, ASaveWritesThroughASymbolicLinkAndKeepsTheMode) {
+  std::filesystem::create_directory(folder / "keep");
+  folder.Write("keep/table.rec", std::vector<uint8_t>(140, 7));
+  ::chmod((folder / "keep/table.rec").c_str(), 0600);
+  std::filesystem::create_symlink("keep/table.rec", folder / "SPINDR.REC");
+  // A link to a link, and a link to a file not made yet.
+  std::filesystem::create_symlink("SPINDR.REC", folder / "AGAIN.REC");
+  std::filesystem::create_symlink("keep/new.rec", folder / "LATER.REC");
+  Run([&] {
+    EXPECT_EQ(Save("SPINDR.REC", std::vector<uint8_t>(140, 9)), 0);
+    EXPECT_EQ(Save("AGAIN.REC", std::vector<uint8_t>(140, 8)), 0);
+    EXPECT_EQ(Save("LATER.REC", std::vector<uint8_t>(140, 6)), 0);
+  });
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "SPINDR.REC"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "AGAIN.REC"));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "LATER.REC"));
+  EXPECT_EQ(folder.Read("keep/table.rec"), std::vector<uint8_t>(140, 8));
+  EXPECT_EQ(folder.Read("keep/new.rec"), std::vector<uint8_t>(140, 6));
+  struct stat info {};
+  ASSERT_EQ(::stat((folder / "keep/table.rec").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  // A file made anew gets what any new file of the user's gets.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_EQ(::stat((folder / "keep/new.rec").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+  EXPECT_EQ(Entries(folder / "keep"), (std::vector<std::string>{"new.rec", "table.rec"}));
+}
+
+TEST_F(FilesTest, ALinkThatLoopsGives3) {
+  std::filesystem::create_symlink("LOOP.REC", folder / "LOOP.REC");
+  uint16_t error = 0;
+  Run([&] {
+    FileHandle file;
+    FileBind(file, "LOOP.REC");
+    FileCreate(file, 140);
+    error = TakeIoError();
+  });
+  EXPECT_EQ(error, 3);
+}
+
+// What killed saves left behind goes at the next start, and before a save of the same file; other
+// files, however alike, stay.
+TEST_F(FilesTest, LeftoversOfKilledSavesAreRemovedAndNothingElse) {
+  const std::vector<std::string> leftovers = {".SPINDR.REC.new-a1B2c3", ".OTHER.DAT.new-zzzzzz"};
+  const std::vector<std::string> others = {
+      ".SPINDR.REC.new-a1B2c",
+      ".SPINDR.REC.new-a1B2c34",
+      ".SPINDR.REC.new-a1B2-3",
+      "SPINDR.REC.new-a1B2c3",
+      ".new-a1B2c3",
+      "notes.new",
+      ".SPINDR.REC.old-a1B2c3",
+  };
+  for (const std::string& name : leftovers) folder.Write(name, {1});
+  for (const std::string& name : others) folder.Write(name, {2});
+  std::filesystem::create_directory(folder / ".DIR.REC.new-abcdef");
+  Run([] {});
+  std::vector<std::string> expected = others;
+  expected.push_back(".DIR.REC.new-abcdef");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(folder.Path()), expected);
+
+  folder.Write(".SPINDR.REC.new-XXXXXX", {1});
+  Run([&] {
+    folder.Write(".SPINDR.REC.new-YYYYYY", {1});  // left while the program ran
+    EXPECT_EQ(Save("SPINDR.REC", std::vector<uint8_t>(140, 9)), 0);
+  });
+  expected.push_back("SPINDR.REC");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(folder.Path()), expected);
+}
+
+TEST_F(FilesTest, AReadOnlyFileOpensForReadingOnly) {
+  folder.Write("SPINDRP.DAT", {1, 2, 3});
+  ::chmod((folder / "SPINDRP.DAT").c_str(), 0444);
+  folder.Write("NOREAD.DAT", {1, 2, 3});
+  ::chmod((folder / "NOREAD.DAT").c_str(), 0);
+  Run([&] {
+    FileHandle file;
+    FileBind(file, "SPINDRP.DAT");
+    FileOpen(file, 1);
+    EXPECT_EQ(TakeIoError(), 5) << "the run-time's open asks for writing too";
+    FileOpen(file, 1, FileAccess::kReadOnly);
+    EXPECT_EQ(TakeIoError(), 0);
+    std::array<uint8_t, 3> bytes{};
+    FileReadBlock(file, bytes, 3);
+    EXPECT_EQ(TakeIoError(), 0);
+    EXPECT_EQ(bytes, (std::array<uint8_t, 3>{1, 2, 3}));
+    FileWriteRecord(file, bytes);
+    EXPECT_EQ(TakeIoError(), 5);
+    FileClose(file);
+    EXPECT_EQ(TakeIoError(), 0);
+
+    FileBind(file, "MISSING.DAT");
+    FileOpen(file, 1, FileAccess::kReadOnly);
+    EXPECT_EQ(TakeIoError(), 2);
+    if (::geteuid() != 0) {  // root reads whatever the mode says
+      FileBind(file, "NOREAD.DAT");
+      FileOpen(file, 1, FileAccess::kReadOnly);
+      EXPECT_EQ(TakeIoError(), 5);
+    }
+  });
+}
+
+TEST_F(FilesTest, RenameAndEraseAsDosDoes) {
+  folder.Write("SPINDR.REC", {1});
+  folder.Write("SPINDR.BAK", {2});
+  Run([&] {
+    FileHandle file;
+    FileBind(file, "SPINDR.REC");
+    FileRename(file, "SPINDR.BAK");
+    EXPECT_EQ(TakeIoError(), 5) << "the new name is taken";
+    FileHandle old;
+    FileBind(old, "SPINDR.BAK");
+    FileErase(old);
+    EXPECT_EQ(TakeIoError(), 0);
+    FileErase(old);
+    EXPECT_EQ(TakeIoError(), 2);
+    FileRename(file, "SPINDR.BAK");
+    EXPECT_EQ(TakeIoError(), 0);
+  });
+  EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"SPINDR.BAK"});
+  EXPECT_EQ(folder.Read("SPINDR.BAK"), std::vector<uint8_t>{1});
+}
+
+TEST_F(FilesTest, AFailureIsReportedOnStandardErrorNotTheConsole) {
+  std::filesystem::permissions(
+      folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  FaultInjectingFiles faulty(PosixFiles());
+  faulty.beforeStep = [](const FileStepCall& call) {
+    return call.step == FileStep::kCreate ? EROFS : 0;
+  };
+  ProgramOptions options{folder.Path()};
+  options.fileSystem = &faulty;
+  RunAsProgram(
+      host,
+      [] {
+        Save("SPINDR.REC", std::vector<uint8_t>(140, 9));
+        ReportFileFailure("the high-score table was not saved");
+      },
+      options);
+  EXPECT_EQ(host.ConsoleText(), "");
+  EXPECT_EQ(host.ErrorText(),
+            "Spindropper: the high-score table was not saved: " + (folder / "SPINDR.REC").string() +
+                ": " + std::strerror(EROFS) + "\n");
+}
+
+// The memory-backed disk answers as the real one does for what the DOS files ask of it.
+TEST(MemoryFileSystemTest, AnswersAsTheDiskDoes) {
+  MemoryFileSystem disk;
+  ASSERT_TRUE(disk.MakeFolder("/run"));
+  ASSERT_TRUE(disk.WriteFile("/run/DATA.BIN", std::vector<uint8_t>{1, 2, 3}));
+  ASSERT_TRUE(disk.WriteFile("/run/LOCKED.BIN", std::vector<uint8_t>{1}, 0444));
+  ASSERT_TRUE(disk.MakeFolder("/run/FOLDER"));
+  ASSERT_TRUE(disk.MakeLink("/run/LINK.BIN", "DATA.BIN"));
+  EXPECT_FALSE(disk.WriteFile("/nowhere/X", std::vector<uint8_t>{}));
+  ProgramOptions options{"/run"};
+  options.fileSystem = &disk;
+  VirtualHost host;
+  RunAsProgram(
+      host,
+      [&] {
+        const struct {
+          const char* name;
+          uint16_t error;
+        } cases[] = {
+            {"DATA.BIN", 0},   {"data.bin", 0}, {"MISSING.BIN", 2}, {"NOPE/DATA.BIN", 3},
+            {"LOCKED.BIN", 5}, {"FOLDER", 5},   {"LINK.BIN", 0},
+        };
+        for (const auto& c : cases) {
+          FileHandle file;
+          FileBind(file, c.name);
+          FileOpen(file, 1);
+          EXPECT_EQ(TakeIoError(), c.error) << c.name;
+          FileClose(file);
+          TakeIoError();
+        }
+        FileHandle file;
+        FileBind(file, "LINK.BIN");
+        FileOpen(file, 1);
+        EXPECT_EQ(FileLength(file), 3);
+        FileSeek(file, 1);
+        std::array<uint8_t, 4> bytes{};
+        FileReadBlock(file, bytes, 4);
+        EXPECT_EQ(TakeIoError(), 100);
+        EXPECT_EQ(bytes[1], 3);
+        FileClose(file);
+        EXPECT_EQ(Save("LINK.BIN", std::vector<uint8_t>(4, 5)), 0);
+        EXPECT_EQ(FindInCurrentDirectory("folder").Utf8(), "");
+        EXPECT_EQ(FindInCurrentDirectory("locked.bin").Utf8(), "locked.bin");
+      },
+      options);
+  EXPECT_EQ(disk.ReadFile("/run/DATA.BIN"), std::vector<uint8_t>(4, 5));
+  HostFileInfo info;
+  ASSERT_EQ(disk.LinkStatus("/run/LINK.BIN", info), 0);
+  EXPECT_EQ(info.kind, HostFileInfo::Kind::kLink);
 }
 
 }  // namespace
