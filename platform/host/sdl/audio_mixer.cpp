@@ -24,6 +24,15 @@ bool Drain(SDL_AudioStream* stream, std::vector<int16_t>& out) {
 
 }  // namespace
 
+int NearestVolumeStep(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  return (percent + kVolumeStepPercent / 2) / kVolumeStepPercent * kVolumeStepPercent;
+}
+
+int StepVolume(int percent, int steps) {
+  return std::clamp(NearestVolumeStep(percent) + steps * kVolumeStepPercent, 0, 100);
+}
+
 AudioMixer::AudioMixer(uint32_t deviceRateHz) : deviceRateHz_(deviceRateHz) {}
 
 bool AudioMixer::StartSample(std::span<const uint8_t> samples, uint32_t rateHz) {
@@ -57,8 +66,15 @@ void AudioMixer::SetSpeakerTone(double frequencyHz) {
   toneHz_ = frequencyHz;
 }
 
+void AudioMixer::SetLevel(SoundLevel level) {
+  level.volumePercent = std::clamp(level.volumePercent, 0, 100);
+  std::lock_guard<std::mutex> guard(lock_);
+  level_ = level;
+}
+
 void AudioMixer::Mix(std::span<int16_t> out) {
   double toneHz = 0;
+  SoundLevel level;
   {
     // The lock is held only to swap the hand-over in: no allocation and no conversion here.
     std::lock_guard<std::mutex> guard(lock_);
@@ -68,7 +84,9 @@ void AudioMixer::Mix(std::span<int16_t> out) {
       samplePending_ = false;
     }
     toneHz = toneHz_;
+    level = level_;
   }
+  const int32_t gainPercent = level.muted ? 0 : level.volumePercent;
   const double phaseStep = toneHz > 0 ? toneHz / double(deviceRateHz_) : 0;
   for (int16_t& frame : out) {
     int32_t value = 0;
@@ -78,6 +96,6 @@ void AudioMixer::Mix(std::span<int16_t> out) {
       tonePhase_ += phaseStep;
       tonePhase_ -= double(int(tonePhase_));
     }
-    frame = int16_t(std::clamp<int32_t>(value, -32768, 32767));
+    frame = int16_t(std::clamp<int32_t>(value, -32768, 32767) * gainPercent / 100);
   }
 }

@@ -7,6 +7,20 @@
 #include <span>
 #include <vector>
 
+// The player's master volume, 0 to 100 % in steps of 10, and mute, over the sound card's samples
+// and the speaker alike.
+inline constexpr int kVolumeStepPercent = 10;
+struct SoundLevel {
+  int volumePercent = 100;
+  bool muted = false;
+  constexpr bool operator==(const SoundLevel&) const = default;
+};
+// The step of 10 % nearest to `percent` (halves up), within 0 to 100.
+int NearestVolumeStep(int percent);
+// The volume `steps` steps up (or down, when negative) from the step nearest `percent`, within 0
+// to 100.
+int StepVolume(int percent, int steps);
+
 class AudioMixer {
  public:
   explicit AudioMixer(uint32_t deviceRateHz);
@@ -17,6 +31,9 @@ class AudioMixer {
   bool StartSample(std::span<const uint8_t> samples, uint32_t rateHz);
   // Main thread. The speaker's square wave; 0 Hz is silent.
   void SetSpeakerTone(double frequencyHz);
+  // Main thread. The level of everything that follows. Muted, the sample and the tone play on
+  // unheard: unmuted, they are heard from where they have come to by then.
+  void SetLevel(SoundLevel level);
 
   // Audio thread (the device callback). Fills `out` with the next frames, mono signed 16-bit.
   void Mix(std::span<int16_t> out);
@@ -31,6 +48,7 @@ class AudioMixer {
   std::vector<int16_t> pendingSample_;
   bool samplePending_ = false;
   double toneHz_ = 0;
+  SoundLevel level_;
 
   // Audio thread only.
   std::vector<int16_t> playing_;

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,76 @@ TEST(AudioMixer, TheSpeakerToneIsASquareWaveOfItsFrequency) {
   mixer.SetSpeakerTone(0);
   const auto silent = NextBuffer(mixer);
   for (int16_t frame : silent) ASSERT_EQ(frame, 0);
+}
+
+TEST(AudioMixer, TheMasterVolumeAndMuteScaleSamplesAndSpeakerAlike) {
+  // A sample at the device's own rate keeps its frames: 255 is 127/128 of full scale, 32511 in
+  // 16 bits; the speaker's square wave swings 3000 either way. Both together clip at 32767 before
+  // the level scales them, so a softer volume never sounds distorted.
+  const struct {
+    SoundLevel level;
+    int32_t sample;
+    int32_t tone;
+    int32_t both;
+  } cases[] = {
+      {{100, false}, 32511, 3000, 32767},
+      {{90, false}, 29259, 2700, 29490},
+      {{50, false}, 16255, 1500, 16383},
+      {{10, false}, 3251, 300, 3276},
+      {{0, false}, 0, 0, 0},
+      {{100, true}, 0, 0, 0},
+      {{40, true}, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string label =
+        std::to_string(c.level.volumePercent) + "%" + (c.level.muted ? " muted" : "");
+    AudioMixer sample(kDeviceRateHz);
+    sample.SetLevel(c.level);
+    ASSERT_TRUE(sample.StartSample(std::vector<uint8_t>(4800, 255), kDeviceRateHz));
+    EXPECT_EQ(NextBuffer(sample)[100], c.sample) << label;
+
+    AudioMixer tone(kDeviceRateHz);
+    tone.SetLevel(c.level);
+    tone.SetSpeakerTone(1000.0);
+    const auto buffer = NextBuffer(tone);
+    EXPECT_EQ(*std::max_element(buffer.begin(), buffer.end()), c.tone) << label;
+    EXPECT_EQ(*std::min_element(buffer.begin(), buffer.end()), -c.tone) << label;
+
+    AudioMixer both(kDeviceRateHz);
+    both.SetLevel(c.level);
+    both.SetSpeakerTone(1000.0);
+    ASSERT_TRUE(both.StartSample(std::vector<uint8_t>(4800, 255), kDeviceRateHz));
+    EXPECT_EQ(NextBuffer(both)[0], c.both) << label;
+  }
+}
+
+TEST(AudioMixer, AMutedSamplePlaysOnUnheardAndIsHeardFromWhereItHasComeTo) {
+  // Ten device buffers of sample, the first five loud and the rest quiet: muted through the first
+  // three buffers, it is heard again in the fourth, still loud, and the quiet half comes on time.
+  std::vector<uint8_t> samples(kBufferFrames * 10, 128);
+  std::fill(samples.begin(), samples.begin() + kBufferFrames * 5, uint8_t(255));
+  AudioMixer mixer(kDeviceRateHz);
+  mixer.SetLevel({100, true});
+  ASSERT_TRUE(mixer.StartSample(samples, kDeviceRateHz));
+  for (int buffer = 0; buffer < 3; ++buffer) {
+    for (int16_t frame : NextBuffer(mixer)) ASSERT_EQ(frame, 0);
+  }
+  mixer.SetLevel({100, false});
+  EXPECT_EQ(NextBuffer(mixer)[0], 32511);
+  EXPECT_EQ(NextBuffer(mixer)[0], 32511);
+  EXPECT_EQ(NextBuffer(mixer)[0], 0) << "the sixth buffer holds the quiet half";
+}
+
+TEST(SoundLevel, TheVolumeMovesInStepsOfTenWithinNoneAndFull) {
+  const struct {
+    int percent;
+    int steps;
+    int result;
+  } cases[] = {{100, 1, 100}, {100, -1, 90}, {10, -1, 0}, {0, -1, 0}, {0, 1, 10},
+               {50, 3, 80},   {45, 1, 60},   {44, 0, 40}, {-5, 0, 0}, {250, -1, 90}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(StepVolume(c.percent, c.steps), c.result) << c.percent << " by " << c.steps;
+  }
 }
 
 }  // namespace
