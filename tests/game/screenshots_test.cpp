@@ -7,7 +7,7 @@
 #include "graphics/sprites.h"
 #include "tests/game/program_driver.h"
 #include "tests/support/temp_folder.h"
-#include "tools/image/png_writer.h"
+#include "platform/host/png_image.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "game/program.h"
 #include "tests/support/temp_folder.h"
 #include "tools/headless/runner.h"
-#include "tools/image/png_writer.h"
+#include "platform/host/png_image.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "resources/resource_file.h"
 #include "text/draw_text.h"
 #include "text/fonts.h"
-#include "tools/image/png_writer.h"
+#include "platform/host/png_image.h"
 
 namespace {
 

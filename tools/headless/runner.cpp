@@ -7,9 +7,9 @@
 #include <iterator>
 
 #include "platform/core/timeline.h"
+#include "platform/host/png_image.h"
 #include "platform/host/virtual/virtual_host.h"
 #include "resources/resource_file_layout.h"
-#include "tools/image/png_writer.h"
 
 uint64_t Fnv1a64(std::span<const uint8_t> bytes, uint64_t hash) {
   for (uint8_t byte : bytes) {

@@ -1,0 +1,98 @@
+// PNG pictures of the display: an indexed PNG keeps the very indices and colours of the frame,
+// and a viewer shows it in the window's colours.
+
+#include "platform/host/png_image.h"
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/host/colour.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+struct Frame {
+  std::vector<uint8_t> pixels;
+  std::vector<uint8_t> palette;
+};
+
+// Every index in use, and a palette with entries alike in colour (as fades make them), so that
+// only the indices themselves tell the pixels apart.
+Frame TestFrame(int width, int height) {
+  Frame frame{std::vector<uint8_t>(std::size_t(width * height)), std::vector<uint8_t>(768)};
+  for (std::size_t i = 0; i < frame.pixels.size(); ++i) frame.pixels[i] = uint8_t(i * 7 + i / 13);
+  for (std::size_t i = 0; i < frame.palette.size(); ++i) frame.palette[i] = uint8_t(i / 6 % 64);
+  return frame;
+}
+
+TEST(PngImage, AnIndexedPngReadsBackAsTheSameIndicesAndSixBitColours) {
+  TempFolder folder;
+  const Frame frame = TestFrame(320, 200);
+  std::string error;
+  ASSERT_TRUE(WritePng(folder / "frame.png", {320, 200, frame.pixels, frame.palette}, 1, &error))
+      << error;
+  const ReadPngResult read = ReadIndexedPng(folder / "frame.png");
+  ASSERT_TRUE(read.Ok()) << read.error;
+  EXPECT_EQ(read.width, 320);
+  EXPECT_EQ(read.height, 200);
+  EXPECT_EQ(read.pixels, frame.pixels);
+  EXPECT_EQ(read.palette, frame.palette);
+
+  // Scaled, each index fills a square.
+  ASSERT_TRUE(WritePng(folder / "big.png", {320, 200, frame.pixels, frame.palette}, 3));
+  const ReadPngResult big = ReadIndexedPng(folder / "big.png");
+  ASSERT_TRUE(big.Ok()) << big.error;
+  ASSERT_EQ(big.pixels.size(), 960u * 600u);
+  for (int y : {0, 2, 3, 599}) {
+    for (int x : {0, 2, 3, 959}) {
+      EXPECT_EQ(big.pixels[std::size_t(y * 960 + x)],
+                frame.pixels[std::size_t(y / 3 * 320 + x / 3)]);
+    }
+  }
+}
+
+TEST(PngImage, AViewerSeesTheWindowsColours) {
+  TempFolder folder;
+  const Frame frame = TestFrame(16, 9);
+  ASSERT_TRUE(WritePng(folder / "frame.png", {16, 9, frame.pixels, frame.palette}, 1));
+  std::ifstream in(folder / "frame.png", std::ios::binary);
+  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  int width = 0, height = 0, components = 0;
+  stbi_uc* rgb =
+      stbi_load_from_memory(file.data(), int(file.size()), &width, &height, &components, 3);
+  ASSERT_NE(rgb, nullptr) << stbi_failure_reason();
+  ASSERT_EQ(width * height, 16 * 9);
+  for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+      EXPECT_EQ(rgb[i * 3 + channel],
+                ExpandDacComponent(frame.palette[frame.pixels[i] * 3u + channel]));
+    }
+  }
+  stbi_image_free(rgb);
+}
+
+TEST(PngImage, OnlyIndexedPngsReadBackAndBadInputIsRefused) {
+  TempFolder folder;
+  const std::vector<uint8_t> rgb(4 * 4 * 3, 200);
+  ASSERT_TRUE(WriteRgbPng(folder / "rgb.png", {4, 4, rgb}));
+  EXPECT_NE(ReadIndexedPng(folder / "rgb.png").error.find("not an indexed PNG"), std::string::npos);
+  const std::string text = "not a picture at all";
+  folder.Write("text.png", std::vector<uint8_t>(text.begin(), text.end()));
+  EXPECT_NE(ReadIndexedPng(folder / "text.png").error.find("not a PNG"), std::string::npos);
+  EXPECT_NE(ReadIndexedPng(folder / "missing.png").error.find("cannot read"), std::string::npos);
+
+  const std::vector<uint8_t> few(10);
+  std::string error;
+  EXPECT_FALSE(WritePng(folder / "short.png", {16, 9, few, std::vector<uint8_t>(768)}, 1, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(WritePng(folder / "no" / "such" / "folder.png",
+                        {2, 1, std::vector<uint8_t>(2), std::vector<uint8_t>(768)}, 1, &error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos);
+}
+
+}  // namespace
