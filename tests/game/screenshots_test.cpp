@@ -5,9 +5,9 @@
 
 #include "game/game_assets.h"
 #include "graphics/sprites.h"
+#include "platform/host/png_image.h"
 #include "tests/game/program_driver.h"
 #include "tests/support/temp_folder.h"
-#include "platform/host/png_image.h"
 
 namespace {
 

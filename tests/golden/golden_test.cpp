@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "game/program.h"
+#include "platform/host/png_image.h"
 #include "tests/support/temp_folder.h"
 #include "tools/headless/runner.h"
-#include "platform/host/png_image.h"
 
 namespace {
 

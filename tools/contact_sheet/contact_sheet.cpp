@@ -18,13 +18,13 @@
 
 #include "graphics/display.h"
 #include "graphics/sprites.h"
+#include "platform/host/png_image.h"
 #include "platform/host/virtual/virtual_host.h"
 #include "platform/services/heap.h"
 #include "platform/services/program.h"
 #include "resources/resource_file.h"
 #include "text/draw_text.h"
 #include "text/fonts.h"
-#include "platform/host/png_image.h"
 
 namespace {
 
