@@ -29,6 +29,7 @@
 #include "game/high_scores.h"
 #include "graphics/display.h"
 #include "graphics/palette.h"
+#include "platform/host/bios_keys.h"
 #include "platform/host/virtual/virtual_host.h"
 #include "platform/services/heap.h"
 #include "platform/services/program.h"
@@ -151,15 +152,16 @@ int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   uint64_t retrace = 400;
   for (std::size_t at = kRecordBytes; at < file.size(); ++at, ++retrace) {
     const uint8_t code = file[at];
-    if (code == 13) continue;  // Enter comes at the end
-    if (code == 0 && at + 1 < file.size()) {
-      host.ScheduleKeyAtRetrace(retrace, 0, file[++at]);
+    if (code == BiosCharacter::kEnter) continue;  // Enter comes at the end
+    if (code == BiosCharacter::kExtended && at + 1 < file.size()) {
+      host.ScheduleKeyAtRetrace(retrace, BiosCharacter::kExtended, file[++at]);
     } else {
       host.ScheduleKeyAtRetrace(retrace, code, 0);
     }
   }
   for (int enter = 0; enter < 3; ++enter)
-    host.ScheduleKeyAtRetrace(retrace + 400 * uint64_t(enter + 1), 13, 28);
+    host.ScheduleKeyAtRetrace(retrace + 400 * uint64_t(enter + 1), kEnterKeystroke.character,
+                              kEnterKeystroke.scanCode);
 
   ProgramOptions options;
   options.runFolder = fuzz.runFolder;

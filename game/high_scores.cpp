@@ -5,9 +5,11 @@
 #include "graphics/lines.h"
 #include "graphics/palette.h"
 #include "input/keyboard_helpers.h"
+#include "platform/host/bios_keys.h"
 #include "platform/services/bios_keyboard.h"
 #include "platform/services/files.h"
 #include "text/draw_text.h"
+#include "text/fonts.h"
 
 namespace {
 
@@ -16,8 +18,11 @@ constexpr std::size_t kNameFieldBytes = 1 + kNameLength;
 constexpr std::size_t kHoursOffset = 110;
 constexpr std::size_t kMinutesOffset = 120;
 constexpr std::size_t kSecondsOffset = 130;
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kBackspace = 8;
+// Each row of the table comes in after a retrace and this pause.
+constexpr uint16_t kRowPauseMs = 100;
+// The heading: the large font drawn 9 pixels closer than its cells, shifted up the palette.
+constexpr int16_t kHeadingSpacing = -9;
+constexpr uint8_t kHeadingColourOffset = 12;
 
 struct HighScoreState {
   HighScoreTable table;
@@ -60,7 +65,8 @@ void LoadTable() {
 
 void DrawBackdrop() {
   Page backdrop = BackdropPage();
-  DrawText(55, 1, "Tabela de Recordes", 2, backdrop, -9, 0, 12);
+  DrawText(55, 1, "Tabela de Recordes", kLargeFont, backdrop, kHeadingSpacing, kTransparentCells,
+           kHeadingColourOffset);
   // Bands of colours 23 down to 16, 25 rows each; column 0 stays black.
   for (int16_t y = 22; y <= 199; ++y) DrawLine(1, y, 319, y, uint8_t(23 - y / 25), backdrop);
 }
@@ -74,9 +80,10 @@ void DrawRows() {
     const HighScoreEntry& entry = highScores.table.entries[std::size_t(place - 1)];
     const ShortText row = TwoDigitText(uint16_t(place)) + ": " + entry.name + " - " +
                           TimeText(entry.hours, entry.minutes, entry.seconds);
-    DrawText(80, int16_t(10 * place + 25), row, 1, VisiblePage(), 1, 0, 0);
+    DrawText(80, int16_t(10 * place + 25), row, kSmallFont, VisiblePage(), kOnePixelApart,
+             kTransparentCells, kNoColourOffset);
     WaitRetrace();
-    WaitMs(100);
+    WaitMs(kRowPauseMs);
   }
 }
 
@@ -85,12 +92,13 @@ BasicShortText<kNameLength> TakeName() {
   FlushKeys();
   for (;;) {
     CopyPage(BackdropPage(), WorkPage());
-    DrawText(185, 170, entry.name, 1, WorkPage(), 1, 0, 0);
+    DrawText(185, 170, entry.name, kSmallFont, WorkPage(), kOnePixelApart, kTransparentCells,
+             kNoColourOffset);
     CopyPage(WorkPage(), VisiblePage());
     WaitRetrace();
     const uint8_t code = ReadKeyCode();
-    if (code == kEnter) break;
-    if (code == 0) {
+    if (code == BiosCharacter::kEnter) break;
+    if (code == BiosCharacter::kExtended) {
       ReadKeyCode();  // the scan code of an extended key: the name does not change
       continue;
     }
@@ -169,7 +177,7 @@ void InsertEntry(HighScoreTable& table, int place, const HighScoreEntry& entry) 
 void ApplyNameKey(NameEntry& entry, uint8_t code) {
   // The count of an eleventh letter, which was dropped, comes back to 10 before the next key.
   if (entry.editCount > kNameLength) entry.editCount = kNameLength;
-  if (code == kBackspace) {
+  if (code == BiosCharacter::kBackspace) {
     // Backspace removes the character at the edit count, counted from 1. With nothing typed it
     // does nothing; stored as a character it would put an invisible code into the name.
     if (entry.editCount >= 1) {
@@ -197,20 +205,21 @@ void HighScoreScreen() {
     ClearPage(BackdropPage(), 0);
     ClearPage(VisiblePage(), 0);
     LoadTable();
-    FadeOut(63, 0, 0);
+    FadeOut(kWholeFadeSteps, 0, 0);
     DrawBackdrop();
     CopyPage(BackdropPage(), VisiblePage());
-    FadeIn(63, 3, 0);
+    FadeIn(kWholeFadeSteps, 3, 0);
     DrawRows();
 
     const int place = FindPlace(highScores.table, clock.hours, clock.minutes, clock.seconds);
     if (entryTaken || place == 0) break;
 
-    DrawText(80, 150, "VOC^E FICOU NA " + TwoDigitText(uint16_t(place)) + " POSIC,{AO!!! ", 1,
-             VisiblePage(), 1, 0, 0);
-    DrawText(115, 160, TimeText(clock.hours, clock.minutes, clock.seconds), 1, VisiblePage(), 1, 0,
-             0);
-    DrawText(45, 170, "ENTRE COM O SEU NOME : ", 1, VisiblePage(), 1, 0, 0);
+    DrawText(80, 150, "VOC^E FICOU NA " + TwoDigitText(uint16_t(place)) + " POSIC,{AO!!! ",
+             kSmallFont, VisiblePage(), kOnePixelApart, kTransparentCells, kNoColourOffset);
+    DrawText(115, 160, TimeText(clock.hours, clock.minutes, clock.seconds), kSmallFont,
+             VisiblePage(), kOnePixelApart, kTransparentCells, kNoColourOffset);
+    DrawText(45, 170, "ENTRE COM O SEU NOME : ", kSmallFont, VisiblePage(), kOnePixelApart,
+             kTransparentCells, kNoColourOffset);
     CopyPage(VisiblePage(), BackdropPage());
 
     HighScoreEntry entry;

@@ -7,10 +7,12 @@
 #include "graphics/lines.h"
 #include "graphics/sprites.h"
 #include "input/keyboard_helpers.h"
+#include "platform/host/bios_keys.h"
 #include "platform/services/bios_keyboard.h"
 #include "platform/services/random.h"
 #include "sound/sound_card.h"
 #include "text/draw_text.h"
+#include "text/fonts.h"
 
 namespace {
 
@@ -22,14 +24,17 @@ constexpr uint8_t kLevelSecondsPerStep = 20;
 constexpr uint8_t kMostShots = 10;
 constexpr uint8_t kLastFrameCount = 100;
 
-// Key codes: the character of an ordinary key, or the scan code of an extended key.
-constexpr uint8_t kKeyRight = 77;  // right arrow, "M"
-constexpr uint8_t kKeyLeft = 75;   // left arrow, "K"
-constexpr uint8_t kKeyDown = 80;   // down arrow, "P"
-constexpr uint8_t kKeyUp = 72;     // up arrow, "H"
-constexpr uint8_t kKeyFire = 32;   // Space
-constexpr uint8_t kKeyEscape = 27;
-constexpr uint8_t kKeyTopLevel = 71;  // Home, "G"
+// Key codes: the character of an ordinary key, or the scan code of an extended key. An arrow's
+// scan code is also the code of a capital letter, which therefore steers as well.
+constexpr uint8_t kKeyRight = ScanCode::kRight;  // right arrow, "M"
+constexpr uint8_t kKeyLeft = ScanCode::kLeft;    // left arrow, "K"
+constexpr uint8_t kKeyDown = ScanCode::kDown;    // down arrow, "P"
+constexpr uint8_t kKeyUp = ScanCode::kUp;        // up arrow, "H"
+constexpr uint8_t kKeyFire = BiosCharacter::kSpace;
+constexpr uint8_t kKeyEscape = BiosCharacter::kEscape;
+constexpr uint8_t kKeyTopLevel = ScanCode::kHome;  // Home, "G"
+static_assert(kKeyRight == 'M' && kKeyLeft == 'K' && kKeyDown == 'P' && kKeyUp == 'H' &&
+              kKeyTopLevel == 'G');
 
 void DrawSpidersAndDrop(PlayState& state) {
   Page work = WorkPage();
@@ -96,7 +101,7 @@ uint8_t ReadFrameKey() {
   if (!KeyAvailable()) return 0;
   const uint8_t code = ReadKeyCode();
   // An extended key arrives as 0 and then its scan code.
-  return code == 0 ? ReadKeyCode() : code;
+  return code == BiosCharacter::kExtended ? ReadKeyCode() : code;
 }
 
 }  // namespace
@@ -166,7 +171,8 @@ void ComposeFrame(PlayState& state) {
   RunFireAnimation(state);
 
   FillBox(0, kPanelTop, kPageWidth, kPageHeight, kPanelColour, work);
-  DrawText(2, 194, PanelText(state), 1, work, 1, 0, 0);
+  DrawText(2, 194, PanelText(state), kSmallFont, work, kOnePixelApart, kTransparentCells,
+           kNoColourOffset);
 }
 
 bool PlayFrame(PlayState& state) {

@@ -16,13 +16,13 @@
 #include "platform/services/random.h"
 #include "sound/sound_card.h"
 #include "text/draw_text.h"
+#include "text/fonts.h"
 
 namespace {
 
-constexpr uint16_t kRed = 1;
-constexpr uint16_t kGreen = 2;
-constexpr uint16_t kBlue = 3;
 constexpr uint8_t kGameOverColour = 22;
+// The large font's cells overlap: its letters are drawn 6 pixels closer than the cells are wide.
+constexpr int16_t kLargeTextSpacing = -6;
 
 void ConsoleLine(const ShortText& text) {
   ConsoleWrite(text);
@@ -38,8 +38,10 @@ void QuitDialog() {
   for (int16_t y = 1;; y = int16_t(y + 2)) {
     if (y > 70) y = 70;
     CopyPage(BackdropPage(), WorkPage());
-    DrawText(35, y, "Quer mesmo parar?", 2, WorkPage(), -6, 0, 0);
-    DrawText(35, int16_t(y + 20), "      (S/N)      ", 2, WorkPage(), -6, 0, 0);
+    DrawText(35, y, "Quer mesmo parar?", kLargeFont, WorkPage(), kLargeTextSpacing,
+             kTransparentCells, kNoColourOffset);
+    DrawText(35, int16_t(y + 20), "      (S/N)      ", kLargeFont, WorkPage(), kLargeTextSpacing,
+             kTransparentCells, kNoColourOffset);
     WaitRetrace();
     CopyPage(WorkPage(), VisiblePage());
     if (y == 70) break;
@@ -54,9 +56,9 @@ void QuitDialog() {
 }
 
 void QuitProgram() {
-  FadeChannel(kGreen, 63, 1, 0);
-  FadeChannel(kBlue, 63, 1, 0);
-  FadeChannel(kRed, 63, 2, 0);
+  FadeChannel(kGreenChannel, kWholeFadeSteps, 1, 0);
+  FadeChannel(kBlueChannel, kWholeFadeSteps, 1, 0);
+  FadeChannel(kRedChannel, kWholeFadeSteps, 2, 0);
   WaitMs(500);
   SetTextMode();
   // The free memory is taken before anything is released.
@@ -68,7 +70,13 @@ void QuitProgram() {
   FreePage(1);
   FreePage(2);
   GameAssets& assets = Assets();
-  for (int slot : {0, 1, 6, 7, 2, 3, 4, 5, 8, 9, 10}) FreeSprite(assets.sprites[std::size_t(slot)]);
+  // The spiders, the shots, the cannon, the logos and the backdrop, in this order.
+  for (int slot : {SpriteSlot::kSpider1, SpriteSlot::kSpider2, SpriteSlot::kShot1,
+                   SpriteSlot::kShot2, SpriteSlot::kCannonRest, SpriteSlot::kCannonFire2,
+                   SpriteSlot::kCannonFire3, SpriteSlot::kCannonFire4, SpriteSlot::kFirstLogo,
+                   SpriteSlot::kSecondLogo, SpriteSlot::kPlayBackdrop}) {
+    FreeSprite(assets.sprites[std::size_t(slot)]);
+  }
   ConsoleEndLine();
   ConsoleLine(" Obrigado por jogar SPINDROPPER - QRX    ");
   ConsoleLine(" Thank you for playing SPINDROPPER - QRX ");
@@ -99,7 +107,8 @@ void GameOverSequence() {
   Curtain(kGameOverColour);
   for (int16_t y = 0; y <= 80; ++y) {
     ClearPage(WorkPage(), kGameOverColour);
-    DrawText(90, y, "GAME OVER", 2, WorkPage(), -6, 0, 0);
+    DrawText(90, y, "GAME OVER", kLargeFont, WorkPage(), kLargeTextSpacing, kTransparentCells,
+             kNoColourOffset);
     CopyPage(WorkPage(), VisiblePage());
     WaitRetrace();
   }

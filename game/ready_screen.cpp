@@ -4,6 +4,14 @@
 #include "graphics/palette.h"
 #include "input/keyboard_helpers.h"
 #include "text/draw_text.h"
+#include "text/fonts.h"
+
+namespace {
+
+// The banner's glyphs are shifted up the palette, into the colours the font's ink has there.
+constexpr uint8_t kBannerColourOffset = 12;
+
+}  // namespace
 
 std::vector<int16_t> BannerSpacings() {
   std::vector<int16_t> spacings;
@@ -18,14 +26,16 @@ void ReadyScreen() {
   ClearPage(WorkPage(), 0);
   for (int16_t spacing : BannerSpacings()) {
     ClearPage(WorkPage(), 0);
-    DrawText(25, 80, "PRONTO?", 2, WorkPage(), spacing, 0, 12);
+    DrawText(25, 80, "PRONTO?", kLargeFont, WorkPage(), spacing, kTransparentCells,
+             kBannerColourOffset);
     CopyPage(WorkPage(), VisiblePage());
     WaitRetrace();
   }
-  DrawText(15, 180, "PRESSIONE <ENTER> PARA JOGAR", 1, VisiblePage(), 1, 0, 0);
+  DrawText(15, 180, "PRESSIONE <ENTER> PARA JOGAR", kSmallFont, VisiblePage(), kOnePixelApart,
+           kTransparentCells, kNoColourOffset);
   WaitEnter();
-  FadeOut(63, 1, 0);
+  FadeOut(kWholeFadeSteps, 1, 0);
   ClearPage(VisiblePage(), 0);
   ClearPage(WorkPage(), 0);
-  FadeIn(63, 0, 0);
+  FadeIn(kWholeFadeSteps, 0, 0);
 }

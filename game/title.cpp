@@ -9,15 +9,15 @@
 #include "graphics/sprites.h"
 #include "input/keyboard_helpers.h"
 #include "platform/core/memory.h"
+#include "platform/host/bios_keys.h"
 #include "platform/services/bios_keyboard.h"
 #include "platform/services/files.h"
 #include "platform/services/random.h"
 #include "sound/sound_card.h"
 #include "text/draw_text.h"
+#include "text/fonts.h"
 
 namespace {
-
-constexpr uint8_t kEnter = 13;
 
 void FirstLogoZoom() {
   const Sprite& logo = SpriteAt(SpriteSlot::kFirstLogo);
@@ -50,7 +50,8 @@ void CreditLine() {
   const ShortText credit = CreditText();
   for (int16_t y = 1; y <= 180; ++y) {
     CopyPage(BackdropPage(), WorkPage());
-    DrawText(5, y, credit, 1, WorkPage(), 1, 0, 0);
+    DrawText(5, y, credit, kSmallFont, WorkPage(), kOnePixelApart, kTransparentCells,
+             kNoColourOffset);
     WaitRetrace();
     CopyPage(WorkPage(), VisiblePage());
   }
@@ -60,14 +61,15 @@ void GlidePromptUntilEnter() {
   Prompt prompt;
   uint8_t key = 0;
   FlushKeys();  // keys pressed during the logos and the credit line do not count
-  while (key != kEnter) {
+  while (key != BiosCharacter::kEnter) {
     if (KeyAvailable()) {
       key = ReadKeyCode();
-      if (key == 0) key = ReadKeyCode();
+      if (key == BiosCharacter::kExtended) key = ReadKeyCode();
     }
     prompt.Step();
     CopyPage(BackdropPage(), WorkPage());
-    DrawText(int16_t(prompt.x), 104, "PRESS.<ENTER>", 1, WorkPage(), 1, 0, prompt.ColourOffset());
+    DrawText(int16_t(prompt.x), 104, "PRESS.<ENTER>", kSmallFont, WorkPage(), kOnePixelApart,
+             kTransparentCells, prompt.ColourOffset());
     CopyPage(WorkPage(), VisiblePage());
     WaitRetrace();
   }
@@ -129,9 +131,9 @@ void TitleSequence() {
     WaitRetrace();
   }
 
-  FadeOut(63, 2, 0);
+  FadeOut(kWholeFadeSteps, 2, 0);
   ClearPage(VisiblePage(), 0);
   ClearPage(WorkPage(), 0);
   ClearPage(BackdropPage(), 0);
-  FadeIn(63, 0, 0);
+  FadeIn(kWholeFadeSteps, 0, 0);
 }

@@ -80,9 +80,9 @@ void FadeIn(uint16_t steps, uint16_t retraceWaits, uint16_t milliseconds) {
 
 void FadeChannel(uint16_t channel, uint16_t steps, uint16_t retraceWaits, uint16_t milliseconds) {
   FadeSteps(steps, retraceWaits, milliseconds, [channel](int, PaletteEntry& entry) {
-    if (channel == 1) LowerByOne(entry.red);
-    if (channel == 2) LowerByOne(entry.green);
-    if (channel == 3) LowerByOne(entry.blue);
+    if (channel == kRedChannel) LowerByOne(entry.red);
+    if (channel == kGreenChannel) LowerByOne(entry.green);
+    if (channel == kBlueChannel) LowerByOne(entry.blue);
   });
 }
 

@@ -20,10 +20,17 @@ void GetPaletteEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue)
 void SaveTargetPalette();
 const Palette& TargetPalette();
 
+// The channels FadeChannel lowers, numbered as the game numbers them.
+enum PaletteChannel : uint16_t { kRedChannel = 1, kGreenChannel = 2, kBlueChannel = 3 };
+
+// Components run from 0 to 63: this many steps of FadeOut bring any palette to black, and of
+// FadeIn black back to the target palette.
+inline constexpr uint16_t kWholeFadeSteps = 63;
+
 // Each step first waits (milliseconds, then retraces), then changes all 256 entries by one.
 void FadeOut(uint16_t steps, uint16_t retraceWaits, uint16_t milliseconds);
 void FadeIn(uint16_t steps, uint16_t retraceWaits, uint16_t milliseconds);
-// Channel 1 red, 2 green, 3 blue.
+// Channel 1 red, 2 green, 3 blue (PaletteChannel); any other number changes nothing.
 void FadeChannel(uint16_t channel, uint16_t steps, uint16_t retraceWaits, uint16_t milliseconds);
 
 void ResetPalette();

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/host/bios_keys.h"
 #include "platform/services/bios_keyboard.h"
 
 void FlushKeys() {
@@ -11,7 +12,7 @@ void FlushKeys() {
 
 void WaitEnter() {
   FlushKeys();
-  while (ReadKeyCode() != 13) {
+  while (ReadKeyCode() != BiosCharacter::kEnter) {
   }
 }
 

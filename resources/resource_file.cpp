@@ -28,6 +28,10 @@ namespace {
 
 using namespace ResourceFile;
 
+// Rows by which each font raises its accents and lowers its cedilla.
+constexpr uint8_t kSmallFontAccentOffset = 2;
+constexpr uint8_t kLargeFontAccentOffset = 4;
+
 void TakePhaseError(ReadErrorReport reportReadError) {
   if (TakeIoError() == 0) return;
   reportReadError();
@@ -63,8 +67,8 @@ void LoadResources(const ResourceTargets& targets, ReadErrorReport reportReadErr
   }
   // The font loader opens the file on a handle of its own; this handle stays where it is.
   const int32_t fontPosition = FilePosition(file);
-  LoadFont(1, kName, fontPosition, 2);
-  LoadFont(2, kName, fontPosition + kFirstFontRecordBytes, 4);
+  LoadFont(kSmallFont, kName, fontPosition, kSmallFontAccentOffset);
+  LoadFont(kLargeFont, kName, fontPosition + kFirstFontRecordBytes, kLargeFontAccentOffset);
   // The game-over sound, and right behind it the shot, at the end of the file.
   FileSeek(file, FileLength(file) - kGameOverSampleFromEnd);
   FileReadBlock(file, MemoryBytes(targets.gameOverSample, kGameOverSampleBytes),

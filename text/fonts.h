@@ -27,6 +27,10 @@ struct FontSlot {
 inline constexpr int kFontSlots = 4;
 inline constexpr int kGlyphCount = 93;
 
+// The game's two fonts, as the start-up loads them: the small 5x5 one and the large one.
+inline constexpr uint8_t kSmallFont = 1;
+inline constexpr uint8_t kLargeFont = 2;
+
 // Empties all four slots and forgets their glyph blocks: the whole state of the font module. The
 // start-up calls it before any load, so that a new run of the program starts with no fonts.
 void ResetFontSlots();
