@@ -14,6 +14,7 @@
 namespace {
 
 constexpr const char* kRecordFileName = "SPINDR.REC";
+constexpr const char* kDamagedRecordFileName = "SPINDR.BAK";
 constexpr std::size_t kNameFieldBytes = 1 + kNameLength;
 constexpr std::size_t kHoursOffset = 110;
 constexpr std::size_t kMinutesOffset = 120;
@@ -31,8 +32,8 @@ struct HighScoreState {
 HighScoreState highScores;
 
 // Every save makes the file anew with the 140 bytes. The file is written beside the old one and
-// renamed over it when closed, so a save cut short leaves the old table whole. A failed save is
-// not reported: the next load finds the old file, or none.
+// renamed over it only when all of it is on the disk, so a save cut short or failed leaves the old
+// table whole: the next load finds the old file, or none.
 void SaveTable() {
   FileHandle file;
   FileBind(file, kRecordFileName);
@@ -40,21 +41,48 @@ void SaveTable() {
   const RecordBytes record = TableToRecord(highScores.table);
   FileWriteRecord(file, record);
   FileClose(file);
-  TakeIoError();
+  // The game dropped a failed save's error unseen: the name just typed was simply missing from the
+  // table read back, with no word of why (a full disk, a read-only file or folder). The screens
+  // stay as they are; one line on standard error names the file and the system's reason.
+  if (TakeIoError() != 0) ReportFileFailure("the high-score table was not saved");
+}
+
+void MakeDefaultTable() {
+  highScores.table = DefaultHighScoreTable();
+  SaveTable();
+}
+
+// A record file shorter than the table stopped every game over with runtime error 100, for ever,
+// until the player found out which file to delete. It is kept beside as SPINDR.BAK instead, in
+// place of an older one, and the game goes on as without a file.
+void KeepDamagedRecordFile(const ShortText& name) {
+  FileHandle backup;
+  FileBind(backup, kDamagedRecordFileName);
+  if (!FindInCurrentDirectory(kDamagedRecordFileName).Empty()) FileErase(backup);
+  FileHandle damaged;
+  FileBind(damaged, name);
+  FileRename(damaged, kDamagedRecordFileName);
+  if (TakeIoError() != 0)
+    ReportFileFailure("the damaged high-score table was not kept as SPINDR.BAK");
 }
 
 // A record file that cannot be opened, read or closed ends the program with its error number.
 void LoadTable() {
   const ShortText found = FindInCurrentDirectory(kRecordFileName);
-  if (found.Empty()) {
-    highScores.table = DefaultHighScoreTable();
-    SaveTable();
-    return;
-  }
+  if (found.Empty()) return MakeDefaultTable();
   FileHandle file;
   FileBind(file, found);
-  FileOpen(file, kRecordBytes);
+  // The table is only read here, so the file is opened for reading only. The run-time's open asks
+  // for writing too, and a read-only SPINDR.REC stopped every game over with runtime error 005;
+  // now only its save fails, as any failed save does.
+  FileOpen(file, kRecordBytes, FileAccess::kReadOnly);
   IoCheck();
+  if (FileLength(file) == 0) {  // not one whole record of 140 bytes
+    FileClose(file);
+    IoCheck();
+    KeepDamagedRecordFile(found);
+    return MakeDefaultTable();
+  }
   RecordBytes record{};
   FileReadRecord(file, record);
   IoCheck();

@@ -97,7 +97,9 @@ void TitleSequence() {
   const auto buffer = MemoryBytes(assets.introSampleBuffer, kIntroSampleBufferBytes);
   FileHandle file;
   FileBind(file, ResourceFile::kName);
-  FileOpen(file, 1);
+  // The data file is only ever read: it is opened for reading only. The run-time's open asks for
+  // writing too, and so refused a read-only copy (an installed one, a CD-ROM).
+  FileOpen(file, 1, FileAccess::kReadOnly);
   IoCheck();
   const int32_t fileBytes = FileLength(file);
   IoCheck();

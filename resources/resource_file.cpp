@@ -44,7 +44,10 @@ void LoadResources(const ResourceTargets& targets, ReadErrorReport reportReadErr
   PaletteTable& palette = targets.palette;
   FileHandle file;
   FileBind(file, kName);
-  FileOpen(file, 1);
+  // The file is only ever read, so both phases open it for reading only. The run-time's open asks
+  // for writing too: a read-only copy (every installed one, a CD-ROM) was refused with the
+  // read-error report, which tells the player the disk is damaged or the file missing.
+  FileOpen(file, 1, FileAccess::kReadOnly);
   FileSeek(file, kPalettePosition);
   FileReadBlock(file, palette, kPaletteBytes);
   FileClose(file);
@@ -57,7 +60,7 @@ void LoadResources(const ResourceTargets& targets, ReadErrorReport reportReadErr
   SaveTargetPalette();
 
   FileBind(file, kName);
-  FileOpen(file, 1);
+  FileOpen(file, 1, FileAccess::kReadOnly);
   FileSeek(file, kFirstSpriteRecordPosition);
   for (Sprite& sprite : targets.sprites) {
     // A sprite whose block the heap cannot give, or one too big for a block at all, would leave

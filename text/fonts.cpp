@@ -83,7 +83,9 @@ void LoadFont(uint8_t slotNumber, const ShortText& fileName, int32_t position,
   // checked on its own: the error left pending by the first failure is taken once at the end.
   FileHandle file;
   FileBind(file, fileName);
-  FileOpen(file, 1);
+  // Opened for reading only, as the loader reads the data file: the run-time's open for reading
+  // and writing refused a read-only data file with the font-error stop.
+  FileOpen(file, 1, FileAccess::kReadOnly);
   if (position > 0) FileSeek(file, position);
   FileReadBlock(file, slot.header, kHeaderBytes);
   std::array<uint8_t, kTagBytes> tagBytes{};

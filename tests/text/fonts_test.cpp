@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "graphics/display.h"
 #include "platform/services/files.h"
 #include "platform/services/heap.h"
+#include "platform/services/host_files.h"
 #include "tests/resources/data_file_fixture.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -58,6 +60,8 @@ TEST_F(FontsTest, LoadsTheRecordAtItsPositionIntoTheSlot) {
   Bytes file(7, 0x55);
   file.insert(file.end(), record.begin(), record.end());
   folder.Write("FONTS.DAT", file);
+  // A read-only data file loads: the loader only reads it.
+  std::filesystem::permissions(folder / "FONTS.DAT", std::filesystem::perms::owner_read);
 
   int32_t usedBytes = 0;
   EXPECT_EQ(Run([&] {
@@ -183,14 +187,14 @@ TEST_F(FontsTest, EveryFailureEndsInTheFontErrorStop) {
   };
   const struct {
     const char* name;
-    Bytes file;  // empty: no file at all
-    bool readOnly;
+    Bytes file;       // empty: no file at all
+    bool unreadable;  // the host refuses to open it
     bool errorPendingBefore;
     bool allocates;  // whether a glyph block is taken before the stop
   } cases[] = {
       // A file that cannot be opened gives no tag either: nothing is allocated.
       {"missing file", {}, false, false, false},
-      {"read-only file", good, true, false, false},
+      {"a file the host may not read", good, true, false, false},
       {"record cut short in its glyph block", Bytes(good.begin(), good.end() - 1), false, false,
        true},
       {"record cut short in its header", Bytes(good.begin(), good.begin() + 20), false, false,
@@ -207,12 +211,12 @@ TEST_F(FontsTest, EveryFailureEndsInTheFontErrorStop) {
     TempFolder caseFolder;
     VirtualHost caseHost;
     if (!c.file.empty()) caseFolder.Write("FONTS.DAT", c.file);
-    if (c.readOnly) {
-      std::filesystem::permissions(caseFolder / "FONTS.DAT",
-                                   std::filesystem::perms::owner_read |
-                                       std::filesystem::perms::group_read |
-                                       std::filesystem::perms::others_read);
-    }
+    FaultInjectingFiles disk(PosixFiles());
+    disk.beforeStep = [&](const FileStepCall& call) {
+      return c.unreadable && call.step == FileStep::kOpen ? EACCES : 0;
+    };
+    ProgramOptions options{caseFolder.Path()};
+    options.fileSystem = &disk;
     int32_t freeBefore = 0;
     const int exitCode = RunAsProgram(
         caseHost,
@@ -230,7 +234,7 @@ TEST_F(FontsTest, EveryFailureEndsInTheFontErrorStop) {
           freeBefore = HeapFreeTotal();
           LoadFont(1, "FONTS.DAT", 0, 2);
         },
-        ProgramOptions{caseFolder.Path()});
+        options);
     EXPECT_EQ(exitCode, 1);
     EXPECT_NE(caseHost.ConsoleText().find(kFontError), std::string::npos) << caseHost.ConsoleText();
     const auto& tones = caseHost.Tones();

@@ -147,6 +147,7 @@ int main(int argc, char** argv) {
     settings.dataFileShownAs = dataFile;
   settings.outputFolder = outputFolder;
   settings.echoConsole = !quiet;
+  settings.echoErrors = true;
   settings.onHash = [](const CapturedFrame& frame) {
     std::printf("frame %llu %s\n", static_cast<unsigned long long>(frame.retrace),
                 HashText(frame.hash).c_str());

@@ -88,6 +88,7 @@ RunResult RunScript(const Script& script, const RunSettings& settings) {
   options.hasAudio = script.hasAudio;
   options.timeOfDay = SeedTimeOfDay(script.seed);
   options.echoConsole = settings.echoConsole;
+  options.echoErrors = settings.echoErrors;
   VirtualHost host(options);
 
   // The script counts the game's own retraces; the host's clock runs on through every pause, so
@@ -158,8 +159,10 @@ RunResult RunScript(const Script& script, const RunSettings& settings) {
 
   ProgramOptions programOptions;
   programOptions.runFolder = settings.runFolder;
+  programOptions.fileSystem = settings.fileSystem;
   result.exitCode = RunProgram(host, settings.entry, programOptions);
   result.console = host.ConsoleText();
+  result.errors = host.ErrorText();
   result.framesPresented = host.FramesPresented();
   for (std::size_t i = 0; i < hashAt.size(); ++i) {
     if (!hashSeen[i]) result.missedRetraces.push_back(hashAt[i]);

@@ -56,6 +56,10 @@ struct RunSettings {
   // Where PNG files with relative names go.
   std::filesystem::path outputFolder = ".";
   bool echoConsole = false;
+  // Also write the error lines (a failed save) to standard error.
+  bool echoErrors = false;
+  // The files the program sees: the real disk when null (see ProgramOptions::fileSystem).
+  HostFileSystem* fileSystem = nullptr;
   // Keep the pixels and palette of the hashed frames (for PNGs of changed golden frames).
   bool keepHashedFrames = false;
   // Called as each hashed frame is shown.
@@ -67,6 +71,7 @@ struct RunResult {
   std::string refusal;
   int exitCode = 0;
   std::string console;                // UTF-8, as the terminal shows it
+  std::string errors;                 // the lines for standard error, each ended by "\n"
   std::vector<CapturedFrame> hashed;  // in the order shown
   // Retraces asked for (hash or png) at which no frame was shown: the display was closed.
   std::vector<uint64_t> missedRetraces;

@@ -1,0 +1,191 @@
+// The record file and the data file as a player meets them: the whole game by a replay script
+// that loses a game, types a name and quits, run in a folder whose SPINDR.REC or SPINDRP.DAT is
+// read-only, damaged or on a full disk. Each run is compared with the same script in a plain
+// folder: the screens and the console are the same, and only the files and the line on standard
+// error tell the difference.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "game/program.h"
+#include "platform/services/memory_files.h"
+#include "tests/support/temp_folder.h"
+#include "tools/headless/runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// A game lost at level 20, a place won, "ANA" typed, the table read back, then the quit.
+constexpr const char* kLoseAndEnterName = R"(seed 100
+key 1000 Enter
+key 1600 Enter
+key 1700 G
+key 3050 "ANA"
+key 3080 Enter
+hash 3400
+key 3500 Enter
+key 3700 Enter
+key 3850 Esc
+key 3900 s
+)";
+
+Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The record of ten places that all lose to the game's time but the first nine: place 10 is won.
+Bytes OldTable() {
+  Bytes record(140, 0);
+  for (std::size_t i = 0; i < 10; ++i) {
+    record[11 * i] = 3;
+    record[11 * i + 1] = uint8_t('A' + i);
+    record[11 * i + 2] = uint8_t('A' + i);
+    record[11 * i + 3] = uint8_t('A' + i);
+    record[110 + i] = i < 9 ? uint8_t(9 - i) : 0;  // hours
+  }
+  return record;
+}
+
+struct Outcome {
+  int exitCode = 0;
+  std::string console;
+  std::string errors;
+  uint64_t tableHash = 0;  // the table read back after the name
+};
+
+Outcome Play(const fs::path& folder, HostFileSystem* fileSystem = nullptr) {
+  const ScriptParse parse = ParseScript(kLoseAndEnterName);
+  EXPECT_TRUE(parse.Ok()) << parse.error;
+  RunSettings settings;
+  settings.entry = SpindropperMain;
+  settings.runFolder = folder;
+  settings.fileSystem = fileSystem;
+  const RunResult result = RunScript(parse.script, settings);
+  return Outcome{result.exitCode, result.console, result.errors,
+                 result.hashed.empty() ? 0 : result.hashed.front().hash};
+}
+
+class RecordFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::copy_file(SPINDROPPER_DATA_FILE, plain / "SPINDRP.DAT");
+    reference = Play(plain.Path());
+    ASSERT_EQ(reference.exitCode, 1) << reference.console;
+    ASSERT_EQ(reference.errors, "");
+    saved = plain.Read("SPINDR.REC");
+    ASSERT_EQ(saved.size(), 140u);
+    fs::copy_file(SPINDROPPER_DATA_FILE, folder / "SPINDRP.DAT");
+  }
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempFolder plain;
+  Outcome reference;
+  Bytes saved;  // the table a fresh folder is left with: the default one and ANA's place
+  TempFolder folder;
+};
+
+TEST_F(RecordFile, AReadOnlyTableIsShownAndOnlyItsSaveFails) {
+  // A read-only table: the game reads it, wins its tenth place, and the save of the new entry
+  // fails.
+  folder.Write("SPINDR.REC", OldTable());
+  ::chmod((folder / "SPINDR.REC").c_str(), 0444);
+
+  const Outcome outcome = Play(folder.Path());
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
+  EXPECT_EQ(outcome.console, reference.console);
+  EXPECT_EQ(outcome.errors,
+            "Spindropper: the high-score table was not saved: " + (folder / "SPINDR.REC").string() +
+                ": " + std::strerror(EACCES) + "\n");
+  EXPECT_EQ(folder.Read("SPINDR.REC"), OldTable());
+}
+
+// A record file shorter than the table is kept as SPINDR.BAK, in place of an older one, and the
+// game goes on as in a fresh folder; a longer one is read for its first 140 bytes. Either way
+// the table saved is the 140 bytes of a fresh folder's.
+TEST_F(RecordFile, AShortTableIsKeptAsBakAndALongOneIsReadForItsFirst140Bytes) {
+  Bytes defaults(140, 0);
+  for (std::size_t i = 0; i < 10; ++i) {
+    const std::string name = "ANONIMO   ";
+    defaults[11 * i] = 10;
+    std::copy(name.begin(), name.end(), defaults.begin() + std::ptrdiff_t(11 * i + 1));
+    defaults[130 + i] = uint8_t(61 - 6 * (i + 1));
+  }
+  Bytes longer = defaults;
+  longer.insert(longer.end(), {1, 2, 3, 4, 5});
+  const struct {
+    const char* what;
+    Bytes record;
+    bool kept;
+  } cases[] = {
+      {"empty", {}, true},
+      {"one byte short", Bytes(defaults.begin(), defaults.end() - 1), true},
+      {"longer", longer, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder caseFolder;
+    fs::copy_file(SPINDROPPER_DATA_FILE, caseFolder / "SPINDRP.DAT");
+    caseFolder.Write("spindr.rec", c.record);  // found whatever the case of its name
+    caseFolder.Write("SPINDR.BAK", {9, 9, 9});
+    const Outcome outcome = Play(caseFolder.Path());
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
+    EXPECT_EQ(outcome.console, reference.console);
+    EXPECT_EQ(outcome.tableHash, reference.tableHash);
+    EXPECT_EQ(outcome.errors, "");
+    const fs::path record = fs::exists(caseFolder / "SPINDR.REC") ? caseFolder / "SPINDR.REC"
+                                                                  : caseFolder / "spindr.rec";
+    EXPECT_EQ(ReadBytes(record), saved);
+    EXPECT_EQ(caseFolder.Read("SPINDR.BAK"), c.kept ? c.record : Bytes({9, 9, 9}));
+  }
+}
+
+// A full disk: the save of the new entry fails, the table read back is the old one, and one line
+// on standard error says so. The screens and the console are those of any other run.
+TEST_F(RecordFile, AFullDiskKeepsTheOldTableAndSaysWhy) {
+  MemoryFileSystem disk;
+  ASSERT_TRUE(disk.MakeFolder("/run"));
+  ASSERT_TRUE(disk.WriteFile("/run/SPINDRP.DAT", ReadBytes(SPINDROPPER_DATA_FILE)));
+  ASSERT_TRUE(disk.WriteFile("/run/SPINDR.REC", OldTable()));
+  disk.SetFreeBytes(100);
+
+  const Outcome outcome = Play("/run", &disk);
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
+  EXPECT_EQ(outcome.console, reference.console);
+  EXPECT_EQ(outcome.errors, std::string("Spindropper: the high-score table was not saved: "
+                                        "/run/SPINDR.REC: ") +
+                                std::strerror(ENOSPC) + "\n");
+  EXPECT_EQ(disk.ReadFile("/run/SPINDR.REC"), OldTable());
+  EXPECT_EQ(disk.Names("/run"), (std::vector<std::string>{"SPINDR.REC", "SPINDRP.DAT"}));
+}
+
+// The game only reads its data file: a read-only copy, as every installed one is, plays as any.
+TEST_F(RecordFile, AReadOnlyDataFilePlays) {
+  ::chmod((folder / "SPINDRP.DAT").c_str(), 0444);
+  const Outcome outcome = Play(folder.Path());
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
+  EXPECT_EQ(outcome.console, reference.console);
+  EXPECT_EQ(outcome.tableHash, reference.tableHash);
+  EXPECT_EQ(folder.Read("SPINDR.REC"), saved);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"SPINDR.REC", "SPINDRP.DAT"}));
+}
+
+}  // namespace
