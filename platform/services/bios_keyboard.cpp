@@ -57,8 +57,10 @@ uint8_t ReadKeyCode() {
   const Keystroke key = keyboard.buffer[keyboard.head];
   keyboard.head = (keyboard.head + 1) % kKeyboardBufferKeystrokes;
   --keyboard.count;
-  // Keys of the enhanced keyboard's own cursor block come with E0h; they read as extended keys.
-  if (key.character == 0 || key.character == 0xE0) {
+  // Only character 0 is an extended key. The enhanced keyboard's own cursor block gives E0h in the
+  // BIOS's extended read, but the hosts give every extended key as 0 and its scan code: E0h is
+  // always code page 850's "Ó", which could not be typed into a name while it read as a key.
+  if (key.character == 0) {
     keyboard.scanCodeHeld = true;
     keyboard.heldScanCode = key.scanCode;
     return 0;

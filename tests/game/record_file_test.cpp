@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -64,8 +65,9 @@ struct Outcome {
   uint64_t tableHash = 0;  // the table read back after the name
 };
 
-Outcome Play(const fs::path& folder, HostFileSystem* fileSystem = nullptr) {
-  const ScriptParse parse = ParseScript(kLoseAndEnterName);
+Outcome Play(const fs::path& folder, HostFileSystem* fileSystem = nullptr,
+             const std::string& script = kLoseAndEnterName) {
+  const ScriptParse parse = ParseScript(script);
   EXPECT_TRUE(parse.Ok()) << parse.error;
   RunSettings settings;
   settings.entry = SpindropperMain;
@@ -186,6 +188,26 @@ TEST_F(RecordFile, AReadOnlyDataFilePlays) {
   EXPECT_EQ(outcome.tableHash, reference.tableHash);
   EXPECT_EQ(folder.Read("SPINDR.REC"), saved);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"SPINDR.REC", "SPINDRP.DAT"}));
+}
+
+// Code page 850's "Ó" is E0h, the code an enhanced keyboard's own arrows once came with: it is
+// typed into a name as any letter.
+TEST_F(RecordFile, ATypedOAcuteGoesIntoTheName) {
+  std::string script = kLoseAndEnterName;
+  script.replace(script.find("\"ANA\""), 5, "\"ÓSCAR\"");
+  const Outcome outcome = Play(folder.Path(), nullptr, script);
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
+  const Bytes table = folder.Read("SPINDR.REC");
+  ASSERT_EQ(table.size(), 140u);
+  Bytes expected = saved;
+  const std::string ana =
+      "\x0a"
+      "ANA       ";
+  const auto place = std::search(expected.begin(), expected.end(), ana.begin(), ana.end());
+  ASSERT_NE(place, expected.end());
+  const Bytes oscar = {10, 0xE0, 'S', 'C', 'A', 'R', ' ', ' ', ' ', ' ', ' '};
+  std::copy(oscar.begin(), oscar.end(), place);
+  EXPECT_EQ(table, expected);
 }
 
 }  // namespace

@@ -22,9 +22,11 @@ TEST(Keyboard, AnExtendedKeyIsReadAsZeroThenItsScanCode) {
     EXPECT_EQ(ReadKeyCode(), 72);
     EXPECT_EQ(ReadKeyCode(), 'a');
     EXPECT_FALSE(KeyAvailable());
-    PushKeystroke(0xE0, 75);  // the enhanced keyboard's own Left arrow
-    EXPECT_EQ(ReadKeyCode(), 0);
-    EXPECT_EQ(ReadKeyCode(), 75);
+    // E0h is a character, code page 850's "Ó", whatever key it was typed on: the hosts give the
+    // enhanced keyboard's own arrows as 0 and their scan codes.
+    PushKeystroke(0xE0, 24);
+    EXPECT_EQ(ReadKeyCode(), 0xE0);
+    EXPECT_FALSE(KeyAvailable());
   });
 }
 

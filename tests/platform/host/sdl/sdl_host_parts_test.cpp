@@ -160,6 +160,8 @@ TEST(KeyTable, TypedTextBecomesCodePage850WithTheKeysScanCode) {
   EXPECT_EQ(KeystrokesForText("\xC3\xA9", 0x03), (std::vector<Keystroke>{{0x82, 0x03}}));     // é
   EXPECT_EQ(KeystrokesForText("\xC3\xA3", 0x28), (std::vector<Keystroke>{{0xC6, 0x28}}));     // ã
   EXPECT_EQ(KeystrokesForText("\xE2\x82\xAC", 0x12), (std::vector<Keystroke>{{'?', 0x12}}));  // €
+  // Ó is E0h with the scan code of its key, O here: a character, never an extended key.
+  EXPECT_EQ(KeystrokesForText("\xC3\x93", 0x18), (std::vector<Keystroke>{{0xE0, 0x18}}));
   EXPECT_EQ(KeystrokesForText("ab", 0x30), (std::vector<Keystroke>{{'a', 0x30}, {'b', 0x30}}));
   EXPECT_TRUE(KeystrokesForText("", 0).empty());
 }
