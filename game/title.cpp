@@ -1,7 +1,5 @@
 #include "game/title.h"
 
-#include <cmath>
-
 #include "game/build_texts.h"
 #include "game/game_assets.h"
 #include "graphics/display.h"
@@ -76,8 +74,6 @@ void GlidePromptUntilEnter() {
 }
 
 }  // namespace
-
-int32_t RoundHalfAwayFromZero(double value) { return int32_t(std::round(value)); }
 
 void RainFrame(int16_t frame) {
   for (int16_t column = 1; column <= 18; ++column) {

@@ -13,14 +13,6 @@
 
 namespace {
 
-TEST(TitleZoom, RoundsHalvesAwayFromZero) {
-  const struct {
-    double value;
-    int32_t rounded;
-  } cases[] = {{2.5, 3}, {3.5, 4}, {2.4999, 2}, {2.0, 2}, {-2.5, -3}, {-2.4, -2}, {0.5, 1}};
-  for (const auto& c : cases) EXPECT_EQ(RoundHalfAwayFromZero(c.value), c.rounded) << c.value;
-}
-
 // The target sizes of a zoom of a logo, from width 2 up to its own width.
 std::vector<std::pair<int, int>> ZoomSizes(uint16_t width, uint16_t height) {
   std::vector<std::pair<int, int>> sizes;
@@ -48,6 +40,26 @@ TEST(TitleZoom, LogoKeepsItsProportionsWithHalvesRoundedUp) {
   EXPECT_EQ(flat[5].second, 3);  // 2.5 rounds up
   EXPECT_EQ(flat.back().second, 12);
   EXPECT_TRUE(ZoomSizes(1, 50).empty());
+}
+
+// Exact halves that a sum of H / W in binary floating point brings out just below the half.
+TEST(TitleZoom, ExactHalvesAreRoundedUpwards) {
+  const struct {
+    uint16_t width, height;
+    int frame;
+    int targetHeight;
+  } cases[] = {
+      {60, 46, 47, 37},  // 2 + 45 x 46 / 60 = 36.5
+      {10, 3, 7, 4},     // 2 + 5 x 0.3 = 3.5
+      {20, 7, 12, 6},    // 2 + 10 x 0.35 = 5.5
+      {250, 55, 27, 8},  // 2 + 25 x 0.22 = 7.5
+      {65535, 65535, 65535, 65535},
+  };
+  for (const auto& c : cases) {
+    const auto sizes = ZoomSizes(c.width, c.height);
+    EXPECT_EQ(sizes[std::size_t(c.frame - 2)], (std::pair<int, int>{c.frame, c.targetHeight}))
+        << c.width << "x" << c.height;
+  }
 }
 
 TEST(TitlePrompt, GlidesBetweenNineAndTwoHundredFortyOne) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <filesystem>
 
+#include "game/title.h"
 #include "tools/data_builder/art_error.h"
 #include "tools/data_builder/pixel_legend.h"
 #include "tools/data_builder/source_lines.h"
@@ -95,13 +95,8 @@ const SpriteSlotRule& RuleForSlot(int slot) {
 }
 
 int FinalZoomHeight(int width, int height) {
-  double accumulator = 2.0;
-  int targetHeight = 2;
-  for (int targetWidth = 2; targetWidth < width; ++targetWidth) {
-    accumulator += static_cast<double>(height) / width;
-    targetHeight = static_cast<int>(std::lround(accumulator));
-  }
-  return targetHeight;
+  if (width < 2) return 2;
+  return ZoomFrameHeight(uint16_t(width), uint16_t(height), uint32_t(width));
 }
 
 SpriteArt ReadSpriteFile(const std::string& path) {

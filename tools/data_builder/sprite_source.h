@@ -47,8 +47,7 @@ SpriteArt ReadSpriteFile(const std::string& path);
 // once.
 std::vector<SpriteArt> ReadSpriteFolder(const std::string& folder);
 
-// The last target height of the title's zoom of a logo: the zoom grows the height by height/width
-// per column from 2, rounding halves away from zero.
+// The last target height of the title's zoom of a logo, as the title draws it.
 int FinalZoomHeight(int width, int height);
 
 }  // namespace DataBuilder
