@@ -43,7 +43,6 @@ void SpeakerOn() { WriteDsp(kSpeakerOnCommand); }
 
 void PlaySample(RealPointer buffer, uint16_t lengthBytes, uint16_t rateHz) {
   if (!card.present) return;
-  if (rateHz == 0) AutomaticStop(200, "PlaySample");  // the run-time's division by zero
   SpeakerOn();
   const uint16_t count = uint16_t(lengthBytes - 1);
   // The controller takes a 16-bit address within a 64 KiB page and the page apart.
@@ -60,8 +59,11 @@ void PlaySample(RealPointer buffer, uint16_t lengthBytes, uint16_t rateHz) {
   PortOut(0x03, uint8_t(count >> 8));
   PortOut(0x0A, 0x01);  // unmask channel 1
 
-  const auto timeConstant = uint8_t((256 - 1000000 / rateHz) % 256);
   WriteDsp(kTimeConstantCommand);
+  // A rate of 0 stops here, in the division, with the run-time's division by zero: the speaker-on
+  // command, the controller and the 40h command have gone out already.
+  if (rateHz == 0) AutomaticStop(200, "PlaySample");
+  const auto timeConstant = uint8_t((256 - 1000000 / rateHz) % 256);
   WriteDsp(timeConstant);
   WriteDsp(kSingleCycleOutputCommand);
   WriteDsp(uint8_t(count & 0xFF));

@@ -155,13 +155,29 @@ TEST(PlaySample, WithoutACardNoPortIsTouched) {
   EXPECT_TRUE(host.Samples().empty());
 }
 
+std::vector<PortAccess> writesAtExit;
+void KeepWritesAtExit() {
+  writesAtExit = Writes(PortLog());
+  StopPortLog();
+}
+
+// The stop comes where the rate is divided by: after the speaker-on command, the nine writes to
+// the controller and the time-constant command.
 TEST(PlaySample, ARateOfZeroStopsTheProgramWithRuntimeError200) {
   VirtualHost host;
-  const int exitCode = RunAsProgram(host, [] {
+  const int exitCode = RunAsProgram(host, [&] {
     ASSERT_TRUE(ProbeSoundCard(2));
+    StartPortLog();
+    AddExitProcedure(KeepWritesAtExit);
     PlaySample(RealPointer{0x2000, 0}, 100, 0);
   });
   EXPECT_EQ(exitCode, 200);
+  const std::vector<PortAccess> expected = {
+      {true, 0x22C, 0xD1}, {true, 0x0A, 0x05}, {true, 0x0C, 0x00},  {true, 0x0B, 0x49},
+      {true, 0x02, 0x00},  {true, 0x02, 0x00}, {true, 0x83, 0x02},  {true, 0x03, 0x63},
+      {true, 0x03, 0x00},  {true, 0x0A, 0x01}, {true, 0x22C, 0x40},
+  };
+  EXPECT_EQ(writesAtExit, expected);
   EXPECT_EQ(host.ConsoleText(), "Runtime error 200 at PlaySample.\r\n");
   EXPECT_TRUE(host.Samples().empty());
 }
