@@ -76,9 +76,38 @@ std::string DataFileMismatch(const Script& script, const std::filesystem::path& 
          ": other art plays differently, so the replay is not played";
 }
 
+std::string PrepareRunFolder(const Script& script, const std::filesystem::path& runFolder) {
+  namespace fs = std::filesystem;
+  for (const ScriptFile& file : script.files) {
+    const fs::path path = runFolder / file.name;
+    std::error_code error;
+    const bool present = fs::exists(fs::symlink_status(path, error));
+    std::optional<std::vector<uint8_t>> held;
+    if (present) {
+      std::ifstream in(path, std::ios::binary);
+      held.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (!in.good() && !in.eof()) held.reset();
+    }
+    if (present && held == file.bytes) continue;
+    if (present) {
+      return path.string() + " is not the file the replay started with (" +
+             (file.bytes ? "other bytes" : "it started without one") +
+             "): run the replay without a run folder, or in one without " + file.name;
+    }
+    if (!file.bytes) continue;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.bytes->data()),
+              std::streamsize(file.bytes->size()));
+    out.close();
+    if (!out) return "cannot write " + path.string();
+  }
+  return {};
+}
+
 RunResult RunScript(const Script& script, const RunSettings& settings) {
-  if (std::string refusal = DataFileMismatch(script, settings.runFolder, settings.dataFileShownAs);
-      !refusal.empty()) {
+  std::string refusal = DataFileMismatch(script, settings.runFolder, settings.dataFileShownAs);
+  if (refusal.empty()) refusal = PrepareRunFolder(script, settings.runFolder);
+  if (!refusal.empty()) {
     RunResult refused;
     refused.refusal = std::move(refusal);
     return refused;
@@ -107,9 +136,13 @@ RunResult RunScript(const Script& script, const RunSettings& settings) {
     return hostNs;
   };
   for (const ScriptKey& key : script.keys) {
-    host.ScheduleKey(hostTimeOf(RetraceStartNs(key.retrace)), key.character, key.scanCode);
+    host.ScheduleKey(hostTimeOf(MachineTimeNs({key.retrace, key.offsetNs})), key.character,
+                     key.scanCode);
   }
-  if (script.stopRetrace) host.ScheduleClose(hostTimeOf(RetraceStartNs(*script.stopRetrace)));
+  for (const ScriptTime& time : script.breaks) host.ScheduleBreak(hostTimeOf(MachineTimeNs(time)));
+  if (script.stopRetrace) {
+    host.ScheduleClose(hostTimeOf(MachineTimeNs({*script.stopRetrace, script.stopOffsetNs})));
+  }
   int64_t pausedNs = 0;
   for (const ScriptPause& pause : pauses) {
     const int64_t startNs = RetraceStartNs(pause.retrace) + pausedNs;

@@ -80,4 +80,9 @@ struct RunResult {
   uint64_t framesPresented = 0;
 };
 
+// Puts the files a format 2 script starts with into the run folder; an empty text, or why the
+// replay cannot start there: a file of that name is there already and differs (it is never
+// replaced, a player's table least of all).
+std::string PrepareRunFolder(const Script& script, const std::filesystem::path& runFolder);
+
 RunResult RunScript(const Script& script, const RunSettings& settings);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/core/timeline.h"
 #include "platform/host/bios_keys.h"
 #include "platform/host/code_page_850.h"
 
@@ -88,7 +89,7 @@ std::string ParseReplayLine(const std::vector<Token>& tokens, Script& script) {
   for (std::size_t at = 2; at < tokens.size(); at += 2) {
     const std::string& name = tokens[at].text;
     if (tokens[at].quoted || name != "data") {
-      return "unknown field '" + name + "' of the replay line (format 1 has: data)";
+      return "unknown field '" + name + "' of the replay line (there is: data)";
     }
     if (script.dataFileHash) return "the data file's hash is given twice";
     uint64_t hash = 0;
@@ -97,6 +98,42 @@ std::string ParseReplayLine(const std::vector<Token>& tokens, Script& script) {
     }
     script.dataFileHash = hash;
   }
+  return {};
+}
+
+// "file NAME none" or "file NAME HEX": a plain name in the run folder (no folder, not the data
+// file, which the first line names by its hash) and what it holds.
+std::string ParseFileLine(const Token& name, const Token& content, Script& script) {
+  if (name.text.empty() || name.text.find_first_of("/\\:") != std::string::npos ||
+      name.text == "." || name.text == "..") {
+    return "'file' takes a plain file name of the run folder";
+  }
+  auto upper = [](std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  if (upper(name.text) == "SPINDRP.DAT") return "the data file is named by its hash on line 1";
+  for (const ScriptFile& file : script.files) {
+    if (upper(file.name) == upper(name.text)) return "the file " + name.text + " is given twice";
+  }
+  ScriptFile file{name.text, std::nullopt};
+  if (content.quoted || content.text != "none") {
+    const std::string& hex = content.text;
+    if (content.quoted || hex.size() % 2 != 0 || hex.size() > 2 * kScriptFileMaxBytes) {
+      return "'file' takes none or the file's bytes in hexadecimal, at most " +
+             std::to_string(kScriptFileMaxBytes) + " of them";
+    }
+    std::vector<uint8_t> bytes(hex.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto [end, failure] =
+          std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, bytes[i], 16);
+      if (failure != std::errc() || end != hex.data() + 2 * i + 2) {
+        return "'file' takes none or the file's bytes in hexadecimal";
+      }
+    }
+    file.bytes = std::move(bytes);
+  }
+  script.files.push_back(std::move(file));
   return {};
 }
 
@@ -110,6 +147,53 @@ TimeOfDay SeedTimeOfDay(uint32_t seed) {
 ScriptKey KeyOfCharacter(uint8_t character) {
   const Keystroke keystroke = KeystrokeOfCharacter(character);
   return ScriptKey{0, keystroke.character, keystroke.scanCode};
+}
+
+int64_t MachineTimeNs(const ScriptTime& time) {
+  return RetraceStartNs(time.retrace) + time.offsetNs;
+}
+
+ScriptTime ScriptTimeAt(int64_t machineNs) {
+  const uint64_t retrace = RetraceIndexAt(machineNs);
+  return ScriptTime{retrace, machineNs - RetraceStartNs(retrace)};
+}
+
+std::string ScriptTimeText(int64_t machineNs) {
+  const ScriptTime time = ScriptTimeAt(machineNs);
+  std::string text = std::to_string(time.retrace);
+  if (time.offsetNs != 0) text += ":" + std::to_string(time.offsetNs);
+  return text;
+}
+
+std::string KeyTokenText(uint8_t character, uint8_t scanCode) {
+  static constexpr const char* kNames[] = {
+      "Enter", "Esc", "Space", "Backspace", "Tab", "Up",  "Left", "Right", "Down",
+      "Home",  "End", "PgUp",  "PgDn",      "Ins", "Del", "F1",   "F2",    "F3",
+      "F4",    "F5",  "F6",    "F7",        "F8",  "F9",  "F10",  "F11",   "F12"};
+  const ScriptKey wanted{0, character, scanCode};
+  for (const char* name : kNames) {
+    if (KeyFromToken(name) == wanted) return name;
+  }
+  // One character stands for itself where it reads back as the same keystroke and is no part of
+  // the script's own syntax.
+  if (character > ' ' && character != '#' && character != '"' && character != 0x7F &&
+      KeyOfCharacter(character) == wanted) {
+    std::string text;
+    AppendUtf8(text, Cp850ToUnicode(character));
+    if (KeyFromToken(text) == wanted) return text;
+  }
+  return std::to_string(character) + "/" + std::to_string(scanCode);
+}
+
+std::string HexText(std::span<const uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (uint8_t byte : bytes) {
+    text += kDigits[byte >> 4];
+    text += kDigits[byte & 15];
+  }
+  return text;
 }
 
 std::optional<ScriptKey> KeyFromToken(std::string_view token) {
@@ -159,10 +243,29 @@ ScriptParse ParseScript(std::string_view text) {
     if (tokens[0].quoted) return fail("a line begins with a command, not a string");
     const std::string& command = tokens[0].text;
 
-    // The retrace of a timed command: a count, or +N for N retraces after the previous line's.
-    auto retraceAt = [&](std::size_t index, uint64_t& retrace) -> std::string {
+    const int format = script.formatVersion == 0 ? 1 : script.formatVersion;
+    auto needsFormat2 = [&](const std::string& what) {
+      return what + " needs replay format 2: a first line 'replay 2 data HASH'";
+    };
+    // The moment of a timed command: a retrace count, or +N for N retraces after the previous
+    // line's; in format 2, for a key, a break or the stop, the count may be followed by :NS, the
+    // nanoseconds after that retrace's start.
+    auto retraceAt = [&](std::size_t index, uint64_t& retrace,
+                         int64_t* offsetNs = nullptr) -> std::string {
       if (index >= tokens.size()) return "'" + command + "' needs a retrace count";
       std::string_view number = tokens[index].text;
+      if (const std::size_t colon = number.find(':');
+          !tokens[index].quoted && colon != std::string_view::npos) {
+        if (!offsetNs) return "'" + command + "' takes a whole retrace count, without ':'";
+        if (format < 2)
+          return needsFormat2("a time between retraces ('" + tokens[index].text + "')");
+        uint64_t offset = 0;
+        if (!ParseNumber(number.substr(colon + 1), kMaxRetrace, offset)) {
+          return "'" + tokens[index].text + "' is not a time (RETRACE:NANOSECONDS)";
+        }
+        *offsetNs = int64_t(offset);
+        number = number.substr(0, colon);
+      }
       const bool relative = !tokens[index].quoted && !number.empty() && number[0] == '+';
       if (relative) number.remove_prefix(1);
       uint64_t value = 0;
@@ -172,6 +275,9 @@ ScriptParse ParseScript(std::string_view text) {
       }
       retrace = relative ? lastRetrace + value : value;
       if (retrace > kMaxRetrace) return "the retrace count is past " + std::to_string(kMaxRetrace);
+      if (offsetNs && *offsetNs >= RetraceStartNs(retrace + 1) - RetraceStartNs(retrace)) {
+        return "'" + tokens[index].text + "': the nanoseconds are past the retrace's length";
+      }
       lastRetrace = retrace;
       return {};
     };
@@ -211,7 +317,8 @@ ScriptParse ParseScript(std::string_view text) {
       script.seed = uint32_t(seed);
       seedGiven = true;
     } else if (command == "key") {
-      if (error = retraceAt(1, retrace); error.empty() && tokens.size() < 3) {
+      int64_t offsetNs = 0;
+      if (error = retraceAt(1, retrace, &offsetNs); error.empty() && tokens.size() < 3) {
         error = "'key' needs at least one key after the retrace count";
       }
       for (std::size_t i = 2; error.empty() && i < tokens.size(); ++i) {
@@ -226,9 +333,10 @@ ScriptParse ParseScript(std::string_view text) {
         } else {
           error = "unknown key '" + tokens[i].text + "'";
         }
-        // One key per retrace, the first at the line's retrace.
+        // One key per retrace, the first at the line's moment.
         for (ScriptKey key : keys) {
           key.retrace = retrace++;
+          key.offsetNs = offsetNs;
           script.keys.push_back(key);
         }
       }
@@ -245,9 +353,23 @@ ScriptParse ParseScript(std::string_view text) {
       if (error = expectArguments(1, 1); error.empty()) {
         if (script.stopRetrace) {
           error = "the stop is given twice";
-        } else if (error = retraceAt(1, retrace); error.empty()) {
+        } else if (error = retraceAt(1, retrace, &script.stopOffsetNs); error.empty()) {
           script.stopRetrace = retrace;
         }
+      }
+    } else if (command == "break") {
+      ScriptTime time;
+      if (format < 2) {
+        error = needsFormat2("'break'");
+      } else if (error = expectArguments(1, 1); error.empty()) {
+        error = retraceAt(1, time.retrace, &time.offsetNs);
+      }
+      script.breaks.push_back(time);
+    } else if (command == "file") {
+      if (format < 2) {
+        error = needsFormat2("'file'");
+      } else if (error = expectArguments(2, 2); error.empty()) {
+        error = ParseFileLine(tokens[1], tokens[2], script);
       }
     } else if (command == "pause") {
       uint64_t length = 0;
@@ -271,7 +393,7 @@ ScriptParse ParseScript(std::string_view text) {
       script.pngScale = int(scale);
     } else {
       error = "unknown command '" + command +
-              "' (seed, key, hash, png, pause, stop, audio, display or scale)";
+              "' (replay, seed, key, hash, png, pause, stop, break, file, audio, display or scale)";
     }
     if (!error.empty()) return fail(error);
   }

@@ -11,10 +11,18 @@
 //   pause 600 700             # the window loses focus before retrace 600, for 700 retraces
 //   stop 9000                 # closes the window at retrace 9000
 //
+// Format 2 adds exact times for the moments a recording takes from real play, and what the run
+// folder held at the start:
+//
+//   key 1700:4523110 Right    # 4523110 ns after the start of retrace 1700
+//   break 2000:17             # Ctrl+Break
+//   file SPINDR.REC none      # the game started without a record file (or: its bytes in hex)
+//
 // Every problem is reported with its line number; nothing of a bad script is run.
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,14 +31,35 @@
 
 // The replay format this runner reads. A later format may add commands and forms (key times
 // between retraces, say); a script of a later format than this is refused, never misread.
-constexpr int kReplayFormatVersion = 1;
+constexpr int kReplayFormatVersion = 2;
 
 struct ScriptKey {
   uint64_t retrace = 0;
   uint8_t character = 0;  // 0 for an extended key
   uint8_t scanCode = 0;
+  int64_t offsetNs = 0;  // after the retrace's start, less than a retrace (format 2)
   constexpr bool operator==(const ScriptKey&) const = default;
 };
+
+// A moment of the machine's time: a retrace and nanoseconds after its start.
+struct ScriptTime {
+  uint64_t retrace = 0;
+  int64_t offsetNs = 0;
+  constexpr bool operator==(const ScriptTime&) const = default;
+};
+int64_t MachineTimeNs(const ScriptTime& time);
+ScriptTime ScriptTimeAt(int64_t machineNs);
+// "1700" at a retrace's start, "1700:4523110" between two.
+std::string ScriptTimeText(int64_t machineNs);
+
+// A file the run folder holds when the game starts (format 2): its bytes, or none at all.
+struct ScriptFile {
+  std::string name;
+  std::optional<std::vector<uint8_t>> bytes;  // empty: the folder holds no such file
+  bool operator==(const ScriptFile&) const = default;
+};
+// The longest file a script can give, in bytes.
+inline constexpr std::size_t kScriptFileMaxBytes = 65536;
 
 struct ScriptPng {
   uint64_t retrace = 0;
@@ -54,6 +83,9 @@ struct Script {
   std::vector<ScriptPng> pngs;
   std::vector<ScriptPause> pauses;  // in the order of the script
   std::optional<uint64_t> stopRetrace;
+  int64_t stopOffsetNs = 0;
+  std::vector<ScriptTime> breaks;  // Ctrl+Break (format 2)
+  std::vector<ScriptFile> files;   // what the run folder holds at the start (format 2)
   bool hasAudio = true;
   bool canOpenDisplay = true;
   int pngScale = 1;
@@ -76,6 +108,13 @@ std::optional<ScriptKey> KeyFromToken(std::string_view token);
 // The keys of an ordinary character as typed on a US keyboard: its code and its key's scan code
 // (0 when the character has no key of its own).
 ScriptKey KeyOfCharacter(uint8_t character);
+
+// The token that KeyFromToken reads as this very keystroke: a name, one character, or a code/scan
+// pair.
+std::string KeyTokenText(uint8_t character, uint8_t scanCode);
+
+// "0a414e41...": the bytes in two lower-case hexadecimal digits each.
+std::string HexText(std::span<const uint8_t> bytes);
 
 struct ScriptParse {
   Script script;

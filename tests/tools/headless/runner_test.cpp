@@ -8,6 +8,7 @@
 
 #include "platform/core/machine.h"
 #include "platform/core/memory.h"
+#include "platform/core/timeline.h"
 #include "platform/host/host.h"
 #include "platform/services/bios_keyboard.h"
 #include "platform/services/console.h"
@@ -167,7 +168,7 @@ TEST(RunScript, SeedSoundAndDisplayReachTheHost) {
 TEST(ReplayLine, NamesTheFormatAndTheHashOfTheDataFile) {
   const std::vector<uint8_t> bytes = {'S', 'P', 'I', 'N'};
   const std::string line = ReplayHeaderLine(DataFileHash(bytes));
-  EXPECT_EQ(line, "replay 1 data " + HashText(Fnv1a64(bytes)));
+  EXPECT_EQ(line, "replay 2 data " + HashText(Fnv1a64(bytes)));
   const ScriptParse parse = ParseScript(line + "\nseed 3\n");
   ASSERT_TRUE(parse.Ok()) << parse.error;
   EXPECT_EQ(parse.script.formatVersion, kReplayFormatVersion);
@@ -218,6 +219,55 @@ TEST(RunScript, FindsTheDataFileAsTheGameDoesWhateverItsCase) {
   EXPECT_EQ(DataFileHashIn(folder.Path()), DataFileHash(art));
   TempFolder empty;
   EXPECT_FALSE(DataFileHashIn(empty.Path()).has_value());
+}
+
+// Writes the machine's time at each key read, to the nanosecond.
+void KeyTimeEntry() {
+  for (;;) {
+    const uint8_t code = ReadKeyCode();
+    ConsoleWrite(ShortText((std::to_string(code) + "@" + std::to_string(MachineNowNs())).c_str()));
+    ConsoleEndLine();
+  }
+}
+
+TEST(RunScript, FormatTwoGivesKeysAndTheBreakAtTheirNanosecond) {
+  RunSettings settings;
+  settings.entry = KeyTimeEntry;
+  const RunResult result = RunScript(
+      Parsed("replay 2\nkey 10:4523110 A\nkey 10:4523110 B\nkey 12 C\nbreak 12:1\n"), settings);
+  EXPECT_EQ(result.console, "65@" + std::to_string(RetraceStartNs(10) + 4523110) + "\r\n66@" +
+                                std::to_string(RetraceStartNs(10) + 4523110) + "\r\n67@" +
+                                std::to_string(RetraceStartNs(12)) + "\r\n^C\r\n");
+  EXPECT_EQ(result.exitCode, 255);
+  const RunResult stopped =
+      RunScript(Parsed("replay 2\nkey 3 A\nstop 20:99\nkey 30 B\n"), settings);
+  EXPECT_EQ(stopped.console, "65@" + std::to_string(RetraceStartNs(3)) + "\r\n^C\r\n");
+}
+
+// The files a replay started with are put into the run folder, never over a different one.
+TEST(RunScript, AReplayStartsFromItsOwnFilesAndNeverReplacesAPlayersTable) {
+  const std::vector<uint8_t> table = {10, 'A', 'N', 'A'};
+  const std::string withTable = "replay 2\nfile SPINDR.REC " + HexText(table) + "\nkey 1 A\n";
+  RunSettings settings;
+  settings.entry = KeyEchoEntry;
+
+  TempFolder fresh;
+  settings.runFolder = fresh.Path();
+  EXPECT_EQ(RunScript(Parsed(withTable.c_str()), settings).refusal, "");
+  EXPECT_EQ(fresh.Read("SPINDR.REC"), table);
+  EXPECT_EQ(RunScript(Parsed(withTable.c_str()), settings).refusal, "") << "the same file is fine";
+
+  TempFolder playersOwn;
+  const std::vector<uint8_t> players = {3, 'B', 'O', 'B'};
+  playersOwn.Write("SPINDR.REC", players);
+  settings.runFolder = playersOwn.Path();
+  const RunResult refused = RunScript(Parsed(withTable.c_str()), settings);
+  EXPECT_THAT(refused.refusal, ::testing::HasSubstr("is not the file the replay started with"));
+  EXPECT_EQ(refused.console, "") << "nothing was played";
+  const RunResult refusedNone =
+      RunScript(Parsed("replay 2\nfile SPINDR.REC none\nkey 1 A\n"), settings);
+  EXPECT_THAT(refusedNone.refusal, ::testing::HasSubstr("it started without one"));
+  EXPECT_EQ(playersOwn.Read("SPINDR.REC"), players);
 }
 
 }  // namespace

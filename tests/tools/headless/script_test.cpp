@@ -154,9 +154,29 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PauseOfNoLength", "pause 5 0", "line 1: the pause lasts 1 to"},
         ErrorCase{"PauseWithoutLength", "pause 5", "line 1: 'pause' needs more arguments"},
         ErrorCase{"StringAsCommand", "\"key\" 1 A", "line 1: a line begins with a command"},
-        ErrorCase{"ReplayOfALaterFormat", "replay 2 data 0123456789abcdef\nkey 1.5 A",
-                  "line 1: the script is of replay format 2, made for a newer runner; this one "
-                  "reads formats 1 to 1"},
+        ErrorCase{"ReplayOfALaterFormat", "replay 3 data 0123456789abcdef\nkey 1.5 A",
+                  "line 1: the script is of replay format 3, made for a newer runner; this one "
+                  "reads formats 1 to 2"},
+        ErrorCase{"TimeBetweenRetracesInFormatOne", "replay 1\nkey 5:100 A",
+                  "line 2: a time between retraces ('5:100') needs replay format 2"},
+        ErrorCase{"TimeBetweenRetracesWithoutReplayLine", "key 5:100 A",
+                  "line 1: a time between retraces ('5:100') needs replay format 2"},
+        ErrorCase{"BreakInFormatOne", "break 5", "line 1: 'break' needs replay format 2"},
+        ErrorCase{"FileInFormatOne", "file SPINDR.REC none",
+                  "line 1: 'file' needs replay format 2"},
+        ErrorCase{"HashBetweenRetraces", "replay 2\nhash 5:100",
+                  "line 2: 'hash' takes a whole retrace count, without ':'"},
+        ErrorCase{"NanosecondsPastTheRetrace", "replay 2\nkey 5:14268124 A",
+                  "line 2: '5:14268124': the nanoseconds are past the retrace's length"},
+        ErrorCase{"NanosecondsNotANumber", "replay 2\nstop 5:x", "line 2: '5:x' is not a time"},
+        ErrorCase{"FileInAFolder", "replay 2\nfile ../SPINDR.REC none",
+                  "line 2: 'file' takes a plain file name of the run folder"},
+        ErrorCase{"FileIsTheDataFile", "replay 2\nfile spindrp.dat 00",
+                  "line 2: the data file is named by its hash on line 1"},
+        ErrorCase{"FileOddHex", "replay 2\nfile SPINDR.REC 0a4", "line 2: 'file' takes none or"},
+        ErrorCase{"FileNotHex", "replay 2\nfile SPINDR.REC 0g", "line 2: 'file' takes none or"},
+        ErrorCase{"FileTwice", "replay 2\nfile SPINDR.REC none\nfile spindr.rec 00",
+                  "line 3: the file spindr.rec is given twice"},
         ErrorCase{"ReplayLineNotFirst", "\nreplay 1", "line 2: the replay line must be the"},
         ErrorCase{"ReplayWithoutVersion", "replay data 0123456789abcdef",
                   "line 1: 'replay' takes the format version first"},
@@ -170,6 +190,61 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ReplayUnknownField", "replay 1 art 7",
                   "line 1: unknown field 'art' of the replay line"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(Script, FormatTwoGivesMomentsBetweenRetracesBreaksAndTheRunFoldersFiles) {
+  const ScriptParse parse = ParseScript(
+      "replay 2 data 0123456789abcdef\n"
+      "key 1700:4523110 Right\nkey +2 Left\nkey 1800:14268000 Enter\n"
+      "break 2000:17\nbreak 2001\nstop 2100:5\n"
+      "file SPINDR.REC 0a41ff\nfile NOTES.TXT none\n");
+  ASSERT_TRUE(parse.Ok()) << parse.error;
+  const Script& script = parse.script;
+  EXPECT_EQ(script.formatVersion, 2);
+  EXPECT_THAT(script.keys,
+              ElementsAreArray({ScriptKey{1700, 0, 77, 4523110}, ScriptKey{1702, 0, 75, 0},
+                                ScriptKey{1800, 13, 28, 14268000}}));
+  EXPECT_THAT(script.breaks, ElementsAreArray({ScriptTime{2000, 17}, ScriptTime{2001, 0}}));
+  EXPECT_EQ(script.stopRetrace, uint64_t(2100));
+  EXPECT_EQ(script.stopOffsetNs, 5);
+  EXPECT_THAT(script.files,
+              ElementsAreArray({ScriptFile{"SPINDR.REC", std::vector<uint8_t>{0x0a, 0x41, 0xff}},
+                                ScriptFile{"NOTES.TXT", std::nullopt}}));
+}
+
+TEST(Script, AMachineTimeIsWrittenAsItsRetraceAndTheNanosecondsAfterIt) {
+  for (const int64_t ns : {int64_t(0), int64_t(1), int64_t(14268123), int64_t(14268124),
+                           int64_t(24'256'789'123), int64_t(3'600'000'000'000)}) {
+    const std::string text = ScriptTimeText(ns);
+    const ScriptParse parse = ParseScript("replay 2\nkey " + text + " A");
+    ASSERT_TRUE(parse.Ok()) << text << ": " << parse.error;
+    EXPECT_EQ(MachineTimeNs({parse.script.keys[0].retrace, parse.script.keys[0].offsetNs}), ns)
+        << text;
+  }
+  EXPECT_EQ(ScriptTimeText(0), "0");
+  EXPECT_EQ(ScriptTimeText(14268124), "1");  // the start of retrace 1, rounded up
+  EXPECT_EQ(ScriptTimeText(14268125), "1:1");
+}
+
+TEST(Script, EveryKeystrokeIsWrittenAsATokenThatReadsBackAsItself) {
+  for (int character = 0; character < 256; ++character) {
+    for (int scanCode = 0; scanCode < 256; ++scanCode) {
+      const std::string token = KeyTokenText(uint8_t(character), uint8_t(scanCode));
+      const ScriptParse parse = ParseScript("key 1 " + token);
+      ASSERT_TRUE(parse.Ok()) << character << "/" << scanCode << " as " << token << ": "
+                              << parse.error;
+      ASSERT_EQ(parse.script.keys.size(), 1u) << token;
+      ASSERT_EQ(parse.script.keys[0], (ScriptKey{1, uint8_t(character), uint8_t(scanCode)}))
+          << token;
+    }
+  }
+  EXPECT_EQ(KeyTokenText(13, 28), "Enter");
+  EXPECT_EQ(KeyTokenText(0, 77), "Right");
+  EXPECT_EQ(KeyTokenText('S', 31), "S");
+  EXPECT_EQ(KeyTokenText('n', 49), "n");
+  EXPECT_EQ(KeyTokenText('#', 4), "35/4");
+  EXPECT_EQ(KeyTokenText('S', 0), "83/0");
+  EXPECT_EQ(HexText(std::vector<uint8_t>{0x0a, 0x41, 0xff}), "0a41ff");
+}
 
 TEST(Script, SeedIsHundredthsAfterMidnight) {
   struct Case {
