@@ -1,12 +1,45 @@
 // The game in a window of its own, with sound and the keyboard, through the SDL host. The host's
-// settings come from the environment (docs/host-settings.md); the current directory is the DOS
-// current directory.
+// settings come from the command line, the environment and the settings file, and the places of
+// the game's files from the rule that --help tells; the game itself reads no command line and
+// sees one current directory.
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/desktop/desktop_places.h"
+#include "app/desktop/desktop_settings.h"
 #include "game/program.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/services/program.h"
 
-int main() {
-  SdlHost host(SdlHostSettings::FromEnvironment());
-  return RunProgram(host, SpindropperMain);
+int main(int argc, char** argv) {
+  const Environment environment = ProcessEnvironment();
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  CommandLine commandLine = ReadCommandLine(arguments, environment);
+  if (commandLine.action == CommandLine::Action::kStop) {
+    std::fputs(commandLine.text.c_str(), stderr);
+    return kBadSettingExitCode;
+  }
+
+  std::error_code error;
+  ProgramOptions options;
+  ChooseFilePlaces(DesktopPlaceFacts(commandLine.settings, environment, ProgramFile(argv[0]),
+                                     std::filesystem::current_path(error)),
+                   options);
+  if (commandLine.action == CommandLine::Action::kShowText) {
+    if (commandLine.helpAsked) commandLine.text += "  Here:\n" + PlacesText(options, "    ");
+    std::fputs(commandLine.text.c_str(), stdout);
+    return 0;
+  }
+
+  // The benchmark's markers stay the environment's alone.
+  const SdlHostSettings fromEnvironment = SdlHostSettings::FromEnvironment();
+  commandLine.settings.host.benchMarkers = fromEnvironment.benchMarkers;
+  commandLine.settings.host.benchSeconds = fromEnvironment.benchSeconds;
+
+  SdlHost host(commandLine.settings.host);
+  return RunProgram(host, SpindropperMain, options);
 }

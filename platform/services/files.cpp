@@ -9,6 +9,7 @@
 
 #include "platform/core/machine.h"
 #include "platform/host/host.h"
+#include "platform/services/file_places.h"
 #include "platform/services/host_files.h"
 #include "platform/services/program.h"
 
@@ -275,7 +276,7 @@ fs::path HostPathOf(const ShortText& name) {
   for (char& c : relative) {
     if (c == '\\') c = '/';
   }
-  const fs::path exact = CurrentProgramOptions().runFolder / relative;
+  const fs::path exact = FolderOfName(CurrentProgramOptions(), relative) / relative;
   HostFileInfo info;
   if (Disk().LinkStatus(exact, info) == 0) return exact;
 
@@ -317,6 +318,7 @@ void FileOpen(FileHandle& file, uint16_t recordSize, FileAccess access) {
 
 void FileCreate(FileHandle& file, uint16_t recordSize) {
   if (!Prepare(file, recordSize, "FileCreate")) return;
+  PrepareFolderForNewFile(CurrentProgramOptions(), file.name.Utf8(), Disk());
   const fs::path path = HostPathOf(file.name);
   const int slot = FreeSlot();
   if (slot < 0) return Fail(4, "FileCreate", path, EMFILE);

@@ -5,8 +5,9 @@
 
 namespace {
 
-constexpr std::array<const char*, 10> kStepNames = {
-    "open", "create", "read", "write", "seek", "fsync", "close", "rename", "remove", "fsync-folder",
+constexpr std::array<const char*, 11> kStepNames = {
+    "open",  "create", "read",   "write",        "seek",  "fsync",
+    "close", "rename", "remove", "fsync-folder", "mkdir",
 };
 
 }  // namespace
@@ -120,4 +121,9 @@ int FaultInjectingFiles::Remove(const std::filesystem::path& path) {
 int FaultInjectingFiles::SyncFolder(const std::filesystem::path& folder) {
   if (const int error = Ask(FileStep::kSyncFolder, folder, true)) return error;
   return inner_.SyncFolder(folder);
+}
+
+int FaultInjectingFiles::CreateFolder(const std::filesystem::path& path, uint32_t mode) {
+  if (const int error = Ask(FileStep::kCreateFolder, path, true)) return error;
+  return inner_.CreateFolder(path, mode);
 }

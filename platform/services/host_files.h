@@ -67,14 +67,17 @@ class HostFileSystem {
   virtual int Remove(const std::filesystem::path& path) = 0;
   // Puts the folder's entries on the disk, so that a rename in it lasts.
   virtual int SyncFolder(const std::filesystem::path& folder) = 0;
+  // Makes a folder with the permission bits, failing with EEXIST when anything is at the path
+  // and ENOENT when the folder it would be in is missing.
+  virtual int CreateFolder(const std::filesystem::path& path, uint32_t mode) = 0;
 };
 
 // The host's own file system. One for the process.
 HostFileSystem& PosixFiles();
 
 // The steps a test may fail or stop at. `onNewFile` marks the steps of writing a file anew (the
-// save of the record file): those on a file made by Create, its rename or removal, and the fsync
-// of the folder it was renamed in.
+// save of the record file): those on a file made by Create, its rename or removal, the fsync of
+// the folder it was renamed in, and the making of a missing folder for it.
 enum class FileStep : uint8_t {
   kOpen,
   kCreate,
@@ -86,6 +89,7 @@ enum class FileStep : uint8_t {
   kRename,
   kRemove,
   kSyncFolder,
+  kCreateFolder,
 };
 const char* FileStepName(FileStep step);  // "open", "create", "write", "fsync", ...
 std::optional<FileStep> FileStepNamed(std::string_view name);
@@ -121,6 +125,7 @@ class FaultInjectingFiles final : public HostFileSystem {
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int Remove(const std::filesystem::path& path) override;
   int SyncFolder(const std::filesystem::path& folder) override;
+  int CreateFolder(const std::filesystem::path& path, uint32_t mode) override;
 
  private:
   struct Descriptor {

@@ -294,3 +294,11 @@ int MemoryFileSystem::Remove(const std::filesystem::path& path) {
 int MemoryFileSystem::SyncFolder(const std::filesystem::path& folder) {
   return FolderExists(Key(folder)) ? 0 : ENOENT;
 }
+
+int MemoryFileSystem::CreateFolder(const std::filesystem::path& path, uint32_t mode) {
+  const std::string key = Key(path);
+  if (nodes_.count(key) != 0 || FolderExists(key)) return EEXIST;
+  if (!FolderExists(ParentKey(key))) return ENOENT;
+  nodes_[key] = Node{HostFileInfo::Kind::kFolder, mode, nullptr, {}};
+  return 0;
+}

@@ -52,6 +52,7 @@ class MemoryFileSystem final : public HostFileSystem {
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int Remove(const std::filesystem::path& path) override;
   int SyncFolder(const std::filesystem::path& folder) override;
+  int CreateFolder(const std::filesystem::path& path, uint32_t mode) override;
 
  private:
   struct Node {

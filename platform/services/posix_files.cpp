@@ -171,6 +171,10 @@ class PosixFileSystem final : public HostFileSystem {
     ::close(descriptor);
     return error;
   }
+
+  int CreateFolder(const std::filesystem::path& path, uint32_t mode) override {
+    return ::mkdir(path.c_str(), mode_t(mode)) != 0 ? errno : 0;
+  }
 };
 
 }  // namespace

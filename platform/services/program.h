@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
+
+#include "platform/services/file_places.h"
 
 class Host;
 class MachineRecorder;
@@ -13,6 +16,10 @@ class HostFileSystem;
 struct ProgramOptions {
   // The folder that stands for the DOS current directory: the game's files are looked up here.
   std::filesystem::path runFolder = ".";
+  // Names kept in a folder of their own instead (file_places.h), and whether the first file made
+  // in a missing run folder makes the folder.
+  std::vector<NamedPlace> namedPlaces{};
+  bool makeRunFolderOnSave = false;
   // The video firmware's display combination code: from the host when negative (08h with a
   // window, 00h without), else this code. An old firmware without the service leaves BX alone.
   int displayCombinationCode = -1;

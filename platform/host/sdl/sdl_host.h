@@ -13,19 +13,7 @@
 #include "platform/host/host.h"
 #include "platform/host/pc_keyboard.h"
 #include "platform/host/sdl/audio_mixer.h"
-
-struct SdlHostSettings {
-  bool soundOff = false;      // SPINDROPPER_NOSOUND
-  bool fullscreen = false;    // SPINDROPPER_FULLSCREEN
-  int windowScale = 3;        // SPINDROPPER_SCALE: the window is 320 x 240 times this
-  bool benchMarkers = false;  // SPINDROPPER_BENCH_MARKERS: START.TXT / RESULT.TXT for the benchmark
-  int benchSeconds = 20;      // SPINDROPPER_BENCH_SECONDS: frames shown between the two markers
-  // SPINDROPPER_PAUSE_ON_FOCUS_LOSS: the machine's time stands still, and the sound with it,
-  // while the window has no focus.
-  bool pauseOnFocusLoss = false;
-
-  static SdlHostSettings FromEnvironment();
-};
+#include "platform/host/sdl/sdl_host_settings.h"
 
 class SdlHost final : public Host {
  public:

@@ -25,15 +25,26 @@ int64_t SteadyNowNs() {
       .count();
 }
 
+// The window's scale: the one asked for, or the largest that the desktop's usable area (without
+// its panels) holds, and never below 1.
+int FittingScale(int wantedScale) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+    return wantedScale;
+  }
+  const int fitting = std::min(usable.w / kScreenWidth, usable.h / kShownHeight);
+  return std::max(1, std::min(wantedScale, fitting));
+}
+
 }  // namespace
 
 void SdlHost::OpenDisplay() {
   if (!videoReady_ || window_) return;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  const int scale = FittingScale(settings_.windowScale);
   window_ = SDL_CreateWindow("Spindropper", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * settings_.windowScale,
-                             kShownHeight * settings_.windowScale, flags);
+                             kScreenWidth * scale, kShownHeight * scale, flags);
   if (!window_) return;
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_) {

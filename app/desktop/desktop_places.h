@@ -1,0 +1,25 @@
+#pragma once
+// Where the desktop program keeps the game's files: the facts the file places' rule looks at,
+// gathered from the settings, the environment and where the program itself lies.
+
+#include <filesystem>
+#include <string>
+
+#include "app/desktop/desktop_settings.h"
+#include "platform/services/program.h"
+
+// The data file's place in an install, relative to the program's own folder ("../share/..."),
+// as the build's install layout puts it.
+std::filesystem::path InstalledDataFolderOf(const std::filesystem::path& programFolder);
+
+// The facts for a program at `program` started in `startFolder`.
+PlaceFacts DesktopPlaceFacts(const DesktopSettings& settings, const Environment& environment,
+                             const std::filesystem::path& program,
+                             const std::filesystem::path& startFolder);
+
+// The file of this process's program, as the system knows it.
+std::filesystem::path ProgramFile(const char* argument0);
+
+// "SPINDRP.DAT is read from DIR/SPINDRP.DAT" and "SPINDR.REC is kept in DIR/SPINDR.REC", a line
+// each after the indent: for --help and the player.
+std::string PlacesText(const ProgramOptions& options, const std::string& indent = "");

@@ -1,0 +1,352 @@
+#include "app/desktop/desktop_settings.h"
+
+#include <toml++/toml.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "app/desktop/build_version.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProgram = "spindropper";
+constexpr std::size_t kHelpColumns = 80;
+constexpr std::size_t kHelpIndent = 24;
+
+// Words of `text` in lines that end by `columns`, the first line starting at `firstColumn` and
+// each later one `indent` blanks in.
+std::string Wrapped(const std::string& text, std::size_t indent, std::size_t firstColumn,
+                    std::size_t columns = kHelpColumns) {
+  std::istringstream words(text);
+  std::string result;
+  std::size_t column = firstColumn;
+  std::string word;
+  bool lineStarted = false;
+  while (words >> word) {
+    if (lineStarted && column + 1 + word.size() > columns) {
+      result += "\n" + std::string(indent, ' ');
+      column = indent;
+      lineStarted = false;
+    }
+    if (lineStarted) {
+      result += ' ';
+      ++column;
+    }
+    result += word;
+    column += word.size();
+    lineStarted = true;
+  }
+  return result;
+}
+
+std::string OptionColumn(const Setting& setting) {
+  std::string option = "--" + setting.name;
+  if (setting.kind == SettingKind::kFlag) return option + "[=BOOL]";
+  return option + " " + setting.valueName;
+}
+
+std::string HelpText(std::vector<Setting>& settings, const fs::path& settingsFile) {
+  std::string help =
+      "Usage: spindropper [OPTIONS]\n"
+      "\n"
+      "Seventeen spiders drop on their threads towards the floor; your cannon shoots them back\n"
+      "up. Eight spiders on the floor and the game is over, and the time you survived goes into\n"
+      "the high-score table.\n"
+      "\n"
+      "Options:\n";
+  auto line = [&](const std::string& option, const std::string& text) {
+    std::string row = "  " + option;
+    if (row.size() + 2 > kHelpIndent) {
+      row += "\n" + std::string(kHelpIndent, ' ');
+    } else {
+      row += std::string(kHelpIndent - row.size(), ' ');
+    }
+    help += row + Wrapped(text, kHelpIndent, kHelpIndent) + "\n";
+  };
+  line("-h, --help", "Print this help and exit.");
+  line("--version", "Print the version and the commit it was built from, and exit.");
+  line("--print-config", "Print the settings in effect, in the settings file's format, and exit.");
+  for (Setting& setting : settings) {
+    std::string text = setting.help;
+    if (setting.kind != SettingKind::kFlag && setting.kind != SettingKind::kText) {
+      std::string range = SettingRange(setting);
+      range[0] = char(range[0] - 'a' + 'A');
+      text += " " + range + "; default " + SettingValueText(setting) + ".";
+    }
+    if (!setting.variable.empty()) text += " Environment: " + setting.variable + ".";
+    line(OptionColumn(setting), text);
+  }
+  help +=
+      "\n"
+      "Settings:\n"
+      "  Every option can also be set by its environment variable, or in the settings file\n"
+      "  $XDG_CONFIG_HOME/spindropper/spindropper.conf (by default\n"
+      "  ~/.config/spindropper/spindropper.conf), a TOML file of lines such as\n"
+      "  `window-scale = 2`, `fullscreen = true` or `run-folder = \"/home/ana/spiders\"`;\n"
+      "  --print-config writes one. The command line wins over the environment, which wins over\n"
+      "  the file. A flag takes =false (or 0, no, off) to turn off what the environment or the\n"
+      "  file turned on.\n";
+  if (!settingsFile.empty()) help += "  Here the settings file is " + settingsFile.string() + ".\n";
+  help +=
+      "\n"
+      "Files:\n"
+      "  The game keeps SPINDRP.DAT, its pictures, fonts and sounds, and SPINDR.REC, the\n"
+      "  high-score table:\n"
+      "  - started in a folder that holds SPINDRP.DAT, both in that folder;\n"
+      "  - otherwise SPINDRP.DAT from the installed data folder (share/spindropper beside the\n"
+      "    program's folder) and SPINDR.REC in $XDG_DATA_HOME/spindropper (by default\n"
+      "    ~/.local/share/spindropper), which the first save makes;\n"
+      "  - with --run-folder DIR, SPINDR.REC in DIR, and SPINDRP.DAT too when DIR holds one.\n";
+  return help;
+}
+
+// A value as the settings file writes it: a flag or a number bare, a text as a TOML string.
+std::string FileValue(const Setting& setting) {
+  const std::string value = SettingValueText(setting);
+  if (setting.kind == SettingKind::kFlag || setting.kind == SettingKind::kNumber) return value;
+  std::string quoted = "\"";
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", unsigned(byte));
+      quoted += escaped;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+// Comment lines: the words wrapped, each line begun with "# ".
+std::string Comment(const std::string& text) {
+  const std::string wrapped = Wrapped(text, 0, 0, kHelpColumns - 2);
+  std::string comment = "# ";
+  for (char c : wrapped) {
+    comment += c;
+    if (c == '\n') comment += "# ";
+  }
+  return comment + "\n";
+}
+
+std::string PrintedSettings(std::vector<Setting>& settings, const fs::path& settingsFile) {
+  const std::string where = settingsFile.empty() ? "the settings file" : settingsFile.string();
+  std::string file = Comment("Spindropper's settings in effect. Saved as " + where +
+                             ", they are read at every start; the command line wins over the "
+                             "environment, which wins over this file.");
+  for (const Setting& setting : settings) {
+    std::string comment = setting.help;
+    if (setting.kind == SettingKind::kText) {
+      comment += " Empty: not set.";
+    } else if (setting.kind == SettingKind::kFlag) {
+      comment += " True or false.";
+    } else {
+      std::string range = SettingRange(setting);
+      range[0] = char(range[0] - 'a' + 'A');
+      comment += " " + range + ".";
+    }
+    if (!setting.variable.empty()) comment += " Environment: " + setting.variable + ".";
+    file += "\n" + Comment(comment) + setting.name + " = " + FileValue(setting) + "\n";
+  }
+  return file;
+}
+
+CommandLine Stop(const std::string& message) {
+  CommandLine result;
+  result.action = CommandLine::Action::kStop;
+  result.text = std::string(kProgram) + ": " + message +
+                "\nTry 'spindropper --help' for the options and what they take.\n";
+  return result;
+}
+
+// The settings file's values. Returns the message of the first one that is not right.
+std::optional<std::string> ReadSettingsFile(const fs::path& path, std::vector<Setting>& settings) {
+  std::error_code error;
+  if (!fs::exists(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  if (!in.good() && !in.eof()) return path.string() + ": cannot be read";
+  if (fs::is_directory(path, error)) return path.string() + ": is a folder, not a settings file";
+
+  toml::table table;
+  try {
+    table = toml::parse(content.str(), path.string());
+  } catch (const toml::parse_error& problem) {
+    return path.string() + ":" + std::to_string(problem.source().begin.line) + ": " +
+           std::string(problem.description());
+  }
+  std::string names;
+  for (const Setting& setting : settings) names += (names.empty() ? "" : ", ") + setting.name;
+
+  // The file's keys in the order they stand in it, so that the first fault is the first named.
+  std::vector<std::pair<std::string, const toml::node*>> entries;
+  for (auto&& [key, node] : table) entries.emplace_back(std::string(key.str()), &node);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.second->source().begin.line < b.second->source().begin.line;
+  });
+
+  for (const auto& [key, node] : entries) {
+    const std::string where = path.string() + ":" + std::to_string(node->source().begin.line);
+    const Setting* setting = FindSetting(settings, key);
+    if (!setting) {
+      return where + ": there is no setting \"" + key + "\"; the settings are " + names;
+    }
+    std::optional<std::string> text;
+    switch (setting->kind) {
+      case SettingKind::kFlag:
+        if (node->is_boolean()) text = *node->value<bool>() ? "true" : "false";
+        break;
+      case SettingKind::kNumber:
+        if (node->is_integer()) text = std::to_string(*node->value<int64_t>());
+        break;
+      case SettingKind::kChoice:
+      case SettingKind::kText:
+        if (node->is_string()) text = *node->value<std::string>();
+        break;
+    }
+    const std::string wanted =
+        "must be " + SettingRange(*setting) +
+        (setting->kind == SettingKind::kChoice || setting->kind == SettingKind::kText
+             ? ", in quotes"
+             : "");
+    if (!text) return where + ": " + key + ": " + wanted;
+    if (std::optional<std::string> wrong = SetSettingFromText(*setting, *text)) {
+      const bool quoted =
+          setting->kind == SettingKind::kChoice || setting->kind == SettingKind::kText;
+      const std::string shown = quoted ? "\"" + *text + "\"" : *text;
+      return where + ": " + key + " = " + shown + ": " + *wrong;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<Setting> SettingsOf(DesktopSettings& settings) {
+  std::vector<Setting> table = SettingsOf(settings.host);
+  Setting runFolder = TextSetting(
+      "run-folder", "SPINDROPPER_RUN_FOLDER", "DIR",
+      "Keep SPINDR.REC in the folder DIR, which must exist, and read SPINDRP.DAT there too when "
+      "DIR holds one.",
+      settings.runFolder);
+  runFolder.check = [](const std::string& folder) -> std::optional<std::string> {
+    std::error_code error;
+    if (fs::is_directory(folder, error)) return std::nullopt;
+    return std::string("must be a folder that exists");
+  };
+  table.push_back(std::move(runFolder));
+  return table;
+}
+
+Environment ProcessEnvironment() {
+  return [](const std::string& name) -> std::optional<std::string> {
+    const char* value = std::getenv(name.c_str());
+    if (!value) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+fs::path SettingsFilePath(const Environment& environment) {
+  const std::optional<std::string> configHome = environment("XDG_CONFIG_HOME");
+  if (configHome && fs::path(*configHome).is_absolute()) {
+    return fs::path(*configHome) / "spindropper" / "spindropper.conf";
+  }
+  const std::optional<std::string> home = environment("HOME");
+  if (home && !home->empty())
+    return fs::path(*home) / ".config" / "spindropper" / "spindropper.conf";
+  return {};
+}
+
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
+                            const Environment& environment) {
+  CommandLine result;
+  std::vector<Setting> settings = SettingsOf(result.settings);
+  const fs::path settingsFile = SettingsFilePath(environment);
+
+  CLI::App app("", kProgram);
+  app.set_help_flag();
+  bool help = false;
+  bool version = false;
+  bool printConfig = false;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  app.add_flag("--print-config", printConfig);
+  std::vector<std::string> given(settings.size());
+  std::vector<CLI::Option*> options;
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    const std::string name = "--" + settings[i].name;
+    CLI::Option* option = settings[i].kind == SettingKind::kFlag ? app.add_flag(name, given[i])
+                                                                 : app.add_option(name, given[i]);
+    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    options.push_back(option);
+  }
+  try {
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    app.parse(reversed);
+  } catch (const CLI::ParseError& problem) {
+    std::string message = problem.what();
+    // "--window-scale: 1 required N missing": say what the value should be.
+    for (const Setting& setting : settings) {
+      if (message.rfind("--" + setting.name + ":", 0) == 0) {
+        message = "--" + setting.name + " needs a value: " + SettingRange(setting);
+      }
+    }
+    return Stop(message);
+  }
+
+  if (help) {
+    result.action = CommandLine::Action::kShowText;
+    result.helpAsked = true;
+    result.text = HelpText(settings, settingsFile);
+    return result;
+  }
+  if (version) {
+    result.action = CommandLine::Action::kShowText;
+    result.text = VersionText() + "\n";
+    return result;
+  }
+
+  // The file first, then the environment over it, then the command line over both.
+  if (std::optional<std::string> wrong = ReadSettingsFile(settingsFile, settings)) {
+    return Stop(*wrong);
+  }
+  for (const Setting& setting : settings) {
+    if (setting.variable.empty()) continue;
+    const std::optional<std::string> value = environment(setting.variable);
+    if (!value || value->empty()) continue;
+    if (std::optional<std::string> wrong = SetSettingFromText(setting, *value)) {
+      return Stop(setting.variable + "=" + *value + " (the setting --" + setting.name +
+                  "): " + *wrong);
+    }
+  }
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    if (options[i]->count() == 0) continue;
+    if (std::optional<std::string> wrong = SetSettingFromText(settings[i], given[i])) {
+      const std::string shown = given[i].empty() ? "with no value" : given[i];
+      return Stop("--" + settings[i].name + " " + shown + ": " + *wrong);
+    }
+  }
+
+  if (printConfig) {
+    result.action = CommandLine::Action::kShowText;
+    result.text = PrintedSettings(settings, settingsFile);
+    return result;
+  }
+  return result;
+}
+
+std::string VersionText() {
+  return std::string("spindropper ") + kSpindropperVersion + " (commit " + kSpindropperCommit + ")";
+}

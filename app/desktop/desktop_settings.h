@@ -1,0 +1,55 @@
+#pragma once
+// The desktop program's settings: the SDL host's and the program's own (the run folder), read
+// from the command line, then the environment, then the settings file
+// $XDG_CONFIG_HOME/spindropper/spindropper.conf, each source winning over the ones after it.
+// The game itself reads none of them.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host/sdl/sdl_host_settings.h"
+
+struct DesktopSettings {
+  SdlHostSettings host;
+  std::string runFolder;  // empty: the files' places follow the rule of --help's FILES
+};
+
+// Every setting of the program, in the order --help lists them: the host's, then the program's.
+std::vector<Setting> SettingsOf(DesktopSettings& settings);
+
+// The program's environment: a variable's value, nothing when it is not set.
+using Environment = std::function<std::optional<std::string>(const std::string&)>;
+
+// The process's own environment.
+Environment ProcessEnvironment();
+
+// $XDG_CONFIG_HOME/spindropper/spindropper.conf, or ~/.config/spindropper/spindropper.conf when
+// XDG_CONFIG_HOME is unset or not an absolute path; empty when there is no home either.
+std::filesystem::path SettingsFilePath(const Environment& environment);
+
+struct CommandLine {
+  enum class Action {
+    kRun,       // start the game with the settings
+    kShowText,  // print the text (help, version, settings) on standard output and end with 0
+    kStop,      // print the text on standard error and end with exit code 2
+  };
+  Action action = Action::kRun;
+  bool helpAsked = false;  // kShowText for --help: the program adds where its files are
+  std::string text;
+  DesktopSettings settings;
+};
+
+// The exit code of a command line or setting the program cannot take.
+constexpr int kBadSettingExitCode = 2;
+
+// Reads the settings of a command line (without the program's name) and of the environment and
+// the settings file it names. A value that is not right, from any of the three, is a kStop whose
+// text names the option, the variable or the file's line, and what the setting takes.
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
+                            const Environment& environment);
+
+// --version: the program's version and the commit it was built from.
+std::string VersionText();

@@ -1,0 +1,25 @@
+#pragma once
+// The SDL host's settings: what the player may set (the window, the sound), each described once
+// in SettingsOf, and what the program gives the host itself.
+
+#include <vector>
+
+#include "platform/host/settings.h"
+
+struct SdlHostSettings {
+  bool soundOff = false;
+  bool fullscreen = false;
+  int windowScale = 3;  // the window is 320 x 240 times this, as much of it as the desktop holds
+  bool benchMarkers = false;  // SPINDROPPER_BENCH_MARKERS: START.TXT / RESULT.TXT for the benchmark
+  int benchSeconds = 20;      // SPINDROPPER_BENCH_SECONDS: frames shown between the two markers
+  // The machine's time stands still, and the sound with it, while the window has no focus.
+  bool pauseOnFocusLoss = false;
+
+  // The settings of the environment alone, for the platform's own programs (the test card, the
+  // benchmarks): a value that is not right is passed over.
+  static SdlHostSettings FromEnvironment();
+};
+
+// The player's settings of the host, in the order --help lists them: one entry each, filling the
+// fields of `settings`.
+std::vector<Setting> SettingsOf(SdlHostSettings& settings);
