@@ -9,7 +9,7 @@
 #include "graphics/sprites.h"
 #include "platform/services/files.h"
 #include "platform/services/timer.h"
-#include "tests/game/program_driver.h"
+#include "tests/game/screens.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -58,47 +58,36 @@ std::vector<Place> DefaultPlaces() {
   return places;
 }
 
-bool IsReady(const DisplayFrame&, Screen screen, int) { return screen == Screen::ReadyWaiting; }
-bool IsPlay(const DisplayFrame&, Screen screen, int) { return screen == Screen::Play; }
-bool IsNameEntry(const DisplayFrame&, Screen screen, int) { return screen == Screen::NameEntry; }
-// A screen shown at least that many frames into the step.
-DriverStep::When ScreenAfter(Screen wanted, int frames) {
-  return [=](const DisplayFrame&, Screen screen, int n) { return screen == wanted && n >= frames; };
-}
-DriverStep::When PlayAfter(int frames) { return ScreenAfter(Screen::Play, frames); }
-DriverStep::When TableAfter(int frames) { return ScreenAfter(Screen::HighScores, frames); }
-DriverStep::When After(int frames) {
-  return [=](const DisplayFrame&, Screen, int n) { return n >= frames; };
-}
-
 // Through the title and the ready screen into the first game.
-void AddStartOfPlay(ProgramDriver& driver) {
-  driver.Add(DriverStep("ready", IsReady).Keys({kEnterKey}).PumpEnter());
-  driver.Add(DriverStep("play", IsPlay));
+void AddStartOfPlay(std::vector<ScreenStep>& steps) {
+  ScreenStep ready = Step("ready", ScreenAfter(Screen::ReadyWaiting), "key 1 Enter");
+  ready.enterEveryFrames = 20;
+  steps.push_back(ready);
+  steps.push_back(Step("play", ScreenAfter(Screen::Play)));
 }
 
 // "G" at level 1 a second into the game: the spiders drop in every frame and the game is soon
 // lost; the time survived is kept as the table saw it.
-void AddLosingGame(ProgramDriver& driver, GameClock& survived) {
-  driver.Add(DriverStep("top level", PlayAfter(70)).Keys({Key('G')}));
-  driver.Add(DriverStep("table", TableAfter(0)).OnReached([&](const DisplayFrame&) {
-    survived = Clock();
-  }));
+void AddLosingGame(std::vector<ScreenStep>& steps, GameClock& survived) {
+  steps.push_back(Step("top level", ScreenAfter(Screen::Play, 70), "key 1 G"));
+  ScreenStep table = Step("table", ScreenAfter(Screen::HighScores));
+  table.onReached = [&](const DisplayFrame&) { survived = Clock(); };
+  steps.push_back(table);
 }
 
 TEST(ProgramTest, MissingDataFileReportsTheReadErrorAndPutsTheTickBack) {
   TempFolder folder;
-  ProgramDriver driver;
-  EXPECT_EQ(driver.Run(folder.Path()), 1);
+  const RunResult result = PlayProgram(folder.Path(), {});
+  EXPECT_EQ(result.exitCode, 1);
   const std::string expected = kSoundLine +
                                "\r\n"
                                " Erro ao ler o arquivo SPINDRP.DAT. \r\n"
                                " Verifique se o disco não está danificado, ou este arquivo \r\n"
                                " existe. \r\n" +
                                std::string(SPINDROPPER_SIGNATURE_TEXT) + "\r\n\r\n\r\n";
-  EXPECT_EQ(driver.Host().ConsoleText(), expected);
+  EXPECT_EQ(result.console, expected);
   EXPECT_NE(GetTickHandler(), &ClockTick);
-  EXPECT_FALSE(driver.Host().DisplayIsOpen());
+  EXPECT_FALSE(result.displayOpenAtEnd);
 }
 
 TEST(ProgramTest, DamagedDataFilesEndWithAClearOutcome) {
@@ -130,10 +119,10 @@ TEST(ProgramTest, DamagedDataFilesEndWithAClearOutcome) {
   for (const auto& c : cases) {
     TempFolder folder;
     folder.Write("SPINDRP.DAT", c.bytes);
-    ProgramDriver driver;
-    EXPECT_EQ(driver.Run(folder.Path()), c.exitCode) << c.what;
-    EXPECT_NE(driver.Host().ConsoleText().find(c.console), std::string::npos)
-        << c.what << ": " << driver.Host().ConsoleText();
+    const RunResult result = PlayProgram(folder.Path(), {});
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.what;
+    EXPECT_NE(result.console.find(c.console), std::string::npos)
+        << c.what << ": " << result.console;
     EXPECT_NE(GetTickHandler(), &ClockTick) << c.what;
   }
 }
@@ -141,58 +130,52 @@ TEST(ProgramTest, DamagedDataFilesEndWithAClearOutcome) {
 TEST(ProgramTest, WithoutVgaTheMessageFollowsTheSoundLine) {
   TempFolder folder;
   CopyDataFile(folder.Path());
-  VirtualHost::Options options;
-  options.canOpenDisplay = false;
-  options.hasAudio = false;
-  ProgramDriver driver(options);
-  EXPECT_EQ(driver.Run(folder.Path()), 255);
-  EXPECT_EQ(driver.Host().ConsoleText(),
+  const RunResult result = PlayProgram(folder.Path(), {}, "display off\naudio off\n");
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.console,
             "\r\n Placa de som não encontrada. \r\n Seu vídeo não suporta modo VGA. \r\n ");
-  EXPECT_EQ(driver.Host().DisplayOpenings(), 0);
+  EXPECT_EQ(result.displayOpenings, 0);
   EXPECT_NE(GetTickHandler(), &ClockTick);
 }
 
 TEST(ProgramTest, EntersBeforeThePromptDoNotEndTheTitle) {
   TempFolder folder;
   CopyDataFile(folder.Path());
-  ProgramDriver driver;
   // The zooms take a frame for each column of the two logos, the credit line 180 frames, and the
   // first frame shown is the start of the half second before the title.
   auto framesBeforePrompt = [] {
     return 35 + SpriteWidth(SpriteAt(SpriteSlot::kFirstLogo)) +
            SpriteWidth(SpriteAt(SpriteSlot::kSecondLogo)) + 180 - 2;
   };
-  driver.Add(DriverStep("title", After(1)).OnReached([&](const DisplayFrame& frame) {
-    const int last = framesBeforePrompt() - 10;
-    for (int at = 5; at < last; at += 20) {
-      driver.Host().ScheduleKeyAtRetrace(frame.retraceIndex + uint64_t(at), 13, 0x1C);
-    }
-  }));
-  driver.Add(DriverStep("prompt", [&](const DisplayFrame&, Screen, int n) {
-               return n >= framesBeforePrompt() + 600;
-             }).BreakAfter());
+  // Enter every 20 frames until just before the prompt glides in, then the prompt alone.
+  ScreenStep title =
+      Step("title", [&](const DisplayFrame&, int n) { return n >= framesBeforePrompt() - 10; });
+  title.enterEveryFrames = 20;
   bool readyShown = false;
-  driver.Host().onPresent = [&, previous = driver.Host().onPresent](const DisplayFrame& frame) {
+  RunSettings settings;
+  settings.onFrame = [&](const DisplayFrame& frame) {
     readyShown = readyShown || ClassifyFrame(frame) == Screen::ReadyWaiting;
-    previous(frame);
   };
-  EXPECT_EQ(driver.Run(folder.Path()), 255);
-  EXPECT_EQ(driver.Reached(), (std::vector<std::string>{"title", "prompt"}));
+  const RunResult result =
+      PlayProgram(folder.Path(), {title, Step("prompt", After(610), "stop 1")}, "", settings);
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.stepsReached, (std::vector<std::string>{"title", "prompt"}));
   EXPECT_FALSE(readyShown);
 }
 
 TEST(ProgramTest, QuitWithSPrintsTheMemoryBeforeFreeingAndTheClosingLines) {
   TempFolder folder;
   CopyDataFile(folder.Path());
-  ProgramDriver driver;
-  AddStartOfPlay(driver);
-  driver.Add(DriverStep("esc", PlayAfter(30)).Keys({kEscapeKey}));
+  std::vector<ScreenStep> steps;
+  AddStartOfPlay(steps);
+  steps.push_back(Step("esc", ScreenAfter(Screen::Play, 30), "key 1 Esc"));
   // A key outside "sSnN" is swallowed; "S" quits.
-  driver.Add(DriverStep("dialog", After(60)).Keys({Key('x'), Key('S')}));
-  EXPECT_EQ(driver.Run(folder.Path()), 1);
-  EXPECT_EQ(driver.Reached(), (std::vector<std::string>{"ready", "play", "esc", "dialog"}));
+  steps.push_back(Step("dialog", After(60), "key 1 x S"));
+  const RunResult result = PlayProgram(folder.Path(), steps);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.stepsReached, (std::vector<std::string>{"ready", "play", "esc", "dialog"}));
 
-  const std::string console = driver.Host().ConsoleText();
+  const std::string& console = result.console;
   ASSERT_EQ(console.rfind(kSoundLine, 0), 0u) << console;
   const std::string rest = console.substr(kSoundLine.size());
   const std::string memory = "\r\n Memória restante : ";
@@ -205,27 +188,24 @@ TEST(ProgramTest, QuitWithSPrintsTheMemoryBeforeFreeingAndTheClosingLines) {
   EXPECT_LT(freeBytes, 589824 - 128000 - 20790);
   EXPECT_EQ(rest.substr(figureEnd + 2), ClosingLines());
   EXPECT_NE(GetTickHandler(), &ClockTick);
-  EXPECT_FALSE(driver.Host().DisplayIsOpen());
+  EXPECT_FALSE(result.displayOpenAtEnd);
 }
 
 TEST(ProgramTest, DecliningTheQuitGoesOnWithTheSameGameAndClock) {
   TempFolder folder;
   CopyDataFile(folder.Path());
-  ProgramDriver driver;
   GameClock atEsc, inDialog, afterDialog;
-  AddStartOfPlay(driver);
-  driver.Add(
-      DriverStep("esc", PlayAfter(100)).Keys({kEscapeKey}).OnReached([&](const DisplayFrame&) {
-        atEsc = Clock();
-      }));
-  driver.Add(DriverStep("dialog", After(200)).Keys({Key('n')}).OnReached([&](const DisplayFrame&) {
-    inDialog = Clock();
-  }));
-  driver.Add(DriverStep("resumed", PlayAfter(150)).BreakAfter().OnReached([&](const DisplayFrame&) {
-    afterDialog = Clock();
-  }));
-  EXPECT_EQ(driver.Run(folder.Path()), 255);
-  EXPECT_EQ(driver.Reached(),
+  std::vector<ScreenStep> steps;
+  AddStartOfPlay(steps);
+  steps.push_back(Step("esc", ScreenAfter(Screen::Play, 100), "key 1 Esc"));
+  steps.back().onReached = [&](const DisplayFrame&) { atEsc = Clock(); };
+  steps.push_back(Step("dialog", After(200), "key 1 n"));
+  steps.back().onReached = [&](const DisplayFrame&) { inDialog = Clock(); };
+  steps.push_back(Step("resumed", ScreenAfter(Screen::Play, 150), "stop 3"));
+  steps.back().onReached = [&](const DisplayFrame&) { afterDialog = Clock(); };
+  const RunResult result = PlayProgram(folder.Path(), steps);
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.stepsReached,
             (std::vector<std::string>{"ready", "play", "esc", "dialog", "resumed"}));
   // Frozen while the question stands, almost three seconds of it.
   EXPECT_TRUE(inDialog.frozen);
@@ -239,27 +219,26 @@ TEST(ProgramTest, DecliningTheQuitGoesOnWithTheSameGameAndClock) {
 TEST(ProgramTest, LostGameRanksTheTimeAndKeepsTenLettersOfTheName) {
   TempFolder folder;
   CopyDataFile(folder.Path());
-  ProgramDriver driver;
   GameClock survived;
   std::vector<uint8_t> recordWhenFirstDrawn;
-  AddStartOfPlay(driver);
-  AddLosingGame(driver, survived);
+  std::vector<ScreenStep> steps;
+  AddStartOfPlay(steps);
+  AddLosingGame(steps, survived);
   // No record file: the default table was saved before anything of the table was drawn.
-  driver.Add(DriverStep("name", IsNameEntry)
-                 .Keys({Key('A'), Key('B'), Key('C'), Key('D'), Key('E'), Key('F'), Key('G'),
-                        Key('H'), Key('I'), Key('J'), Key('K'), Key('L'), kEnterKey}));
-  driver.Add(DriverStep("table again", TableAfter(500)).BreakAfter());
+  steps.push_back(Step("name", ScreenAfter(Screen::NameEntry), "key 1 \"ABCDEFGHIJKL\" Enter"));
+  steps.push_back(Step("table again", ScreenAfter(Screen::HighScores, 500), "stop 3"));
   // Looks at the first frame of the table: the file is already there.
-  driver.Host().onPresent = [&, previous = driver.Host().onPresent](const DisplayFrame& frame) {
+  RunSettings settings;
+  settings.onFrame = [&](const DisplayFrame& frame) {
     if (recordWhenFirstDrawn.empty() && ClassifyFrame(frame) == Screen::HighScores &&
         std::filesystem::exists(folder / "SPINDR.REC")) {
       recordWhenFirstDrawn = folder.Read("SPINDR.REC");
     }
-    previous(frame);
   };
-  EXPECT_EQ(driver.Run(folder.Path()), 255);
-  ASSERT_EQ(driver.Reached(), (std::vector<std::string>{"ready", "play", "top level", "table",
-                                                        "name", "table again"}));
+  const RunResult result = PlayProgram(folder.Path(), steps, "", settings);
+  EXPECT_EQ(result.exitCode, 255);
+  ASSERT_EQ(result.stepsReached, (std::vector<std::string>{"ready", "play", "top level", "table",
+                                                           "name", "table again"}));
   EXPECT_EQ(recordWhenFirstDrawn, Record(DefaultPlaces()));
 
   // A game lost this fast lasts some seconds: it wins a place of the default table.
@@ -287,14 +266,15 @@ TEST(ProgramTest, EnterAtOnceStoresTenSpacesInTheTableReadFromTheFile) {
                             {"SEIS      ", 0, 0, 4},  {"SETE      ", 0, 0, 3},
                             {"OITO      ", 0, 0, 2},  {"NOVE      ", 0, 0, 1}};
   folder.Write("SPINDR.REC", Record(places));
-  ProgramDriver driver;
   GameClock survived;
-  AddStartOfPlay(driver);
-  AddLosingGame(driver, survived);
-  driver.Add(DriverStep("name", IsNameEntry).Keys({kEnterKey}));
-  driver.Add(DriverStep("table again", TableAfter(500)).BreakAfter());
-  EXPECT_EQ(driver.Run(folder.Path()), 255);
-  ASSERT_EQ(driver.Reached().size(), 6u);
+  std::vector<ScreenStep> steps;
+  AddStartOfPlay(steps);
+  AddLosingGame(steps, survived);
+  steps.push_back(Step("name", ScreenAfter(Screen::NameEntry), "key 1 Enter"));
+  steps.push_back(Step("table again", ScreenAfter(Screen::HighScores, 500), "stop 3"));
+  const RunResult result = PlayProgram(folder.Path(), steps);
+  EXPECT_EQ(result.exitCode, 255);
+  ASSERT_EQ(result.stepsReached.size(), 6u);
   ASSERT_EQ(survived.minutes, 0);
   std::size_t place = 2;  // behind the two hours and the minute
   while (places[place].seconds >= survived.seconds) ++place;
@@ -309,14 +289,17 @@ TEST(ProgramTest, NoPlaceWonShowsTheTableOnceAndLeavesTheFile) {
   std::vector<Place> places;
   for (int i = 0; i < 10; ++i) places.push_back({"LONGA     ", uint8_t(10 - i), 0, 0});
   folder.Write("SPINDR.REC", Record(places));
-  ProgramDriver driver;
   GameClock survived;
-  AddStartOfPlay(driver);
-  AddLosingGame(driver, survived);
+  std::vector<ScreenStep> steps;
+  AddStartOfPlay(steps);
+  AddLosingGame(steps, survived);
   // No name is asked: Enter leaves the table for the ready screen.
-  driver.Add(DriverStep("ready again", IsReady).PumpEnter().BreakAfter());
-  EXPECT_EQ(driver.Run(folder.Path()), 255);
-  EXPECT_EQ(driver.Reached(),
+  ScreenStep readyAgain = Step("ready again", ScreenAfter(Screen::ReadyWaiting), "stop 3");
+  readyAgain.enterEveryFrames = 20;
+  steps.push_back(readyAgain);
+  const RunResult result = PlayProgram(folder.Path(), steps);
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(result.stepsReached,
             (std::vector<std::string>{"ready", "play", "top level", "table", "ready again"}));
   EXPECT_EQ(folder.Read("SPINDR.REC"), Record(places));
 }

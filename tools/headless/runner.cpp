@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "platform/core/timeline.h"
+#include "platform/host/bios_keys.h"
 #include "platform/host/png_image.h"
 #include "platform/host/virtual/virtual_host.h"
 #include "resources/resource_file_layout.h"
@@ -104,6 +106,36 @@ std::string PrepareRunFolder(const Script& script, const std::filesystem::path& 
   return {};
 }
 
+namespace {
+
+// A step's script, read before the run: only timed lines, counted from the step's frame.
+std::string ParseStep(const ScreenStep& step, Script& parsed) {
+  const ScriptParse parse = ParseScript(step.script);
+  const std::string name = "step '" + step.name + "': ";
+  if (!parse.Ok()) return name + parse.error;
+  const Script& s = parse.script;
+  const Script plain;
+  if (s.seed != plain.seed || s.hasAudio != plain.hasAudio ||
+      s.canOpenDisplay != plain.canOpenDisplay || s.pngScale != plain.pngScale ||
+      !s.pauses.empty() || !s.breaks.empty() || !s.files.empty() || s.formatVersion != 0) {
+    return name + "only key, hash, png and stop lines belong to a step";
+  }
+  for (const ScriptKey& key : s.keys) {
+    if (key.retrace == 0) return name + "a step's keys and stop come from retrace 1 after it on";
+  }
+  if (s.stopRetrace == uint64_t(0)) {
+    return name + "a step's keys and stop come from retrace 1 after it on";
+  }
+  parsed = s;
+  return {};
+}
+
+// A run with steps that stall (a screen that never comes) still ends: after this much of the
+// game's time the window closes.
+constexpr int64_t kStepsTimeLimitNs = int64_t(20) * 60 * 1'000'000'000;
+
+}  // namespace
+
 RunResult RunScript(const Script& script, const RunSettings& settings) {
   std::string refusal = DataFileMismatch(script, settings.runFolder, settings.dataFileShownAs);
   if (refusal.empty()) refusal = PrepareRunFolder(script, settings.runFolder);
@@ -112,6 +144,15 @@ RunResult RunScript(const Script& script, const RunSettings& settings) {
     refused.refusal = std::move(refusal);
     return refused;
   }
+  std::vector<Script> stepScripts(settings.steps.size());
+  for (std::size_t i = 0; i < settings.steps.size(); ++i) {
+    if (std::string error = ParseStep(settings.steps[i], stepScripts[i]); !error.empty()) {
+      RunResult refused;
+      refused.refusal = std::move(error);
+      return refused;
+    }
+  }
+
   VirtualHost::Options options;
   options.canOpenDisplay = script.canOpenDisplay;
   options.hasAudio = script.hasAudio;
@@ -151,21 +192,59 @@ RunResult RunScript(const Script& script, const RunSettings& settings) {
     host.ScheduleResume(RetraceStartNs(pause.retrace) + pausedNs);
   }
 
-  // What is wanted at each retrace, sorted, so that a frame needs one look-up.
-  std::vector<uint64_t> hashAt = script.hashes;
-  std::sort(hashAt.begin(), hashAt.end());
-  hashAt.erase(std::unique(hashAt.begin(), hashAt.end()), hashAt.end());
-  std::vector<ScriptPng> pngs = script.pngs;
-  std::stable_sort(pngs.begin(), pngs.end(),
-                   [](const ScriptPng& a, const ScriptPng& b) { return a.retrace < b.retrace; });
-  std::vector<bool> hashSeen(hashAt.size(), false);
-  std::vector<bool> pngSeen(pngs.size(), false);
+  // While a step waits for its screen, the game may wait for a key that only a later step gives:
+  // the input is not over then.
+  if (!settings.steps.empty()) host.ScheduleClose(kStepsTimeLimitNs);
+
+  // What is wanted at each retrace: whether a frame was shown there, and the PNG files in the
+  // order the script names them. Steps add to both as they come.
+  struct WantedPng {
+    std::string fileName;
+    bool seen = false;
+  };
+  std::map<uint64_t, bool> hashes;
+  std::multimap<uint64_t, WantedPng> pngs;
+  auto want = [&](const Script& wanted, uint64_t from) {
+    for (uint64_t retrace : wanted.hashes) hashes.emplace(from + retrace, false);
+    for (const ScriptPng& png : wanted.pngs) {
+      pngs.emplace(from + png.retrace, WantedPng{png.fileName, false});
+    }
+  };
+  want(script, 0);
 
   RunResult result;
+  std::size_t nextStep = 0;
+  int framesWaited = 0;
+  // A step whose screen is shown: its lines are played from the frame on.
+  auto followSteps = [&](const DisplayFrame& frame) {
+    if (nextStep >= settings.steps.size()) return;
+    const ScreenStep& step = settings.steps[nextStep];
+    const uint64_t at = frame.retraceIndex;
+    ++framesWaited;
+    if (!step.when(frame, framesWaited)) {
+      if (step.enterEveryFrames > 0 && framesWaited % step.enterEveryFrames == 0) {
+        host.ScheduleKey(hostTimeOf(RetraceStartNs(at + 1)), kEnterKeystroke.character,
+                         kEnterKeystroke.scanCode);
+      }
+      return;
+    }
+    const Script& lines = stepScripts[nextStep];
+    for (const ScriptKey& key : lines.keys) {
+      host.ScheduleKey(hostTimeOf(RetraceStartNs(at + key.retrace)), key.character, key.scanCode);
+    }
+    if (lines.stopRetrace) host.ScheduleClose(hostTimeOf(RetraceStartNs(at + *lines.stopRetrace)));
+    want(lines, at);
+    result.stepsReached.push_back(step.name);
+    if (step.onReached) step.onReached(frame);
+    ++nextStep;
+    framesWaited = 0;
+  };
+
   host.onPresent = [&](const DisplayFrame& frame) {
-    const auto hash = std::lower_bound(hashAt.begin(), hashAt.end(), frame.retraceIndex);
-    if (hash != hashAt.end() && *hash == frame.retraceIndex) {
-      hashSeen[std::size_t(hash - hashAt.begin())] = true;
+    if (settings.onFrame) settings.onFrame(frame);
+    followSteps(frame);
+    if (const auto hash = hashes.find(frame.retraceIndex); hash != hashes.end() && !hash->second) {
+      hash->second = true;
       CapturedFrame captured{frame.retraceIndex, FrameHash(frame.pixels, frame.palette), {}, {}};
       if (settings.keepHashedFrames) {
         captured.pixels.assign(frame.pixels.begin(), frame.pixels.end());
@@ -174,12 +253,11 @@ RunResult RunScript(const Script& script, const RunSettings& settings) {
       if (settings.onHash) settings.onHash(captured);
       result.hashed.push_back(std::move(captured));
     }
-    auto png = std::lower_bound(
-        pngs.begin(), pngs.end(), frame.retraceIndex,
-        [](const ScriptPng& shot, uint64_t retrace) { return shot.retrace < retrace; });
-    for (; png != pngs.end() && png->retrace == frame.retraceIndex; ++png) {
-      pngSeen[std::size_t(png - pngs.begin())] = true;
-      const std::filesystem::path path = settings.outputFolder / png->fileName;
+    const auto [first, last] = pngs.equal_range(frame.retraceIndex);
+    for (auto png = first; png != last; ++png) {
+      if (png->second.seen) continue;
+      png->second.seen = true;
+      const std::filesystem::path path = settings.outputFolder / png->second.fileName;
       std::string error;
       if (WritePng(path, PalettedImage{320, 200, frame.pixels, frame.palette}, script.pngScale,
                    &error)) {
@@ -197,11 +275,17 @@ RunResult RunScript(const Script& script, const RunSettings& settings) {
   result.console = host.ConsoleText();
   result.errors = host.ErrorText();
   result.framesPresented = host.FramesPresented();
-  for (std::size_t i = 0; i < hashAt.size(); ++i) {
-    if (!hashSeen[i]) result.missedRetraces.push_back(hashAt[i]);
+  result.displayOpenAtEnd = host.DisplayIsOpen();
+  result.displayOpenings = host.DisplayOpenings();
+  for (const VirtualHost::SampleStart& sample : host.Samples()) {
+    result.samples.push_back(StartedSample{RetraceIndexAt(sample.atNs), sample.rateHz,
+                                           sample.samples.size(), Fnv1a64(sample.samples)});
   }
-  for (std::size_t i = 0; i < pngs.size(); ++i) {
-    if (!pngSeen[i]) result.missedRetraces.push_back(pngs[i].retrace);
+  for (const auto& [retrace, seen] : hashes) {
+    if (!seen) result.missedRetraces.push_back(retrace);
+  }
+  for (const auto& [retrace, png] : pngs) {
+    if (!png.seen) result.missedRetraces.push_back(retrace);
   }
   std::sort(result.missedRetraces.begin(), result.missedRetraces.end());
   result.missedRetraces.erase(

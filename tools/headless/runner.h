@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host.h"
 #include "platform/services/program.h"
 #include "tools/headless/script.h"
 
@@ -46,6 +47,22 @@ struct CapturedFrame {
   std::vector<uint8_t> palette;
 };
 
+// A step of a run that waits on what the screen shows, for runs whose keys must land on a given
+// screen whatever the art's timing (the program tests). When `when` first holds of a frame shown,
+// the step has come: `onReached` is called with that frame, and its `script`, lines of the
+// script format (key, hash, png and stop only), is played with its retrace counts counted from
+// that frame ("key 1 G" types G at the next retrace). The steps come one after the other, each
+// waiting from the frame after the one before came; the script's own lines play as ever.
+struct ScreenStep {
+  std::string name;
+  // The frame shown, and how many frames this step has seen so far, this one included.
+  std::function<bool(const DisplayFrame& frame, int framesWaited)> when;
+  std::string script;
+  // While the step waits, Enter every that many frames (0: never): through the title and tables.
+  int enterEveryFrames = 0;
+  std::function<void(const DisplayFrame& frame)> onReached;
+};
+
 struct RunSettings {
   ProgramEntry entry = nullptr;
   // The program's current directory: its data file and record file are here.
@@ -64,10 +81,25 @@ struct RunSettings {
   bool keepHashedFrames = false;
   // Called as each hashed frame is shown.
   std::function<void(const CapturedFrame&)> onHash;
+  // Called with every frame shown, before the steps look at it.
+  std::function<void(const DisplayFrame&)> onFrame;
+  // Steps that wait on the screen. While one waits, the run does not end for want of keys; a
+  // step that never comes leaves the run to end after 20 minutes of the game's time.
+  std::vector<ScreenStep> steps;
+};
+
+// A sample the program handed to the host: the retrace at whose start it began, its rate, its
+// length and the FNV-1a hash of its bytes.
+struct StartedSample {
+  uint64_t retrace = 0;
+  uint32_t rateHz = 0;
+  std::size_t bytes = 0;
+  uint64_t hash = 0;
 };
 
 struct RunResult {
-  // Why the script was not played (DataFileMismatch); empty when it was. Nothing else is set.
+  // Why the script was not played (DataFileMismatch, or a step's bad line); empty when it was.
+  // Nothing else is set then.
   std::string refusal;
   int exitCode = 0;
   std::string console;                // UTF-8, as the terminal shows it
@@ -78,6 +110,10 @@ struct RunResult {
   std::vector<std::filesystem::path> pngsWritten;
   std::vector<std::string> pngErrors;
   uint64_t framesPresented = 0;
+  std::vector<std::string> stepsReached;  // the names of the steps that came, in order
+  std::vector<StartedSample> samples;     // in the order started
+  bool displayOpenAtEnd = false;          // the graphics mode was still on when the program ended
+  int displayOpenings = 0;
 };
 
 // Puts the files a format 2 script starts with into the run folder; an empty text, or why the

@@ -165,6 +165,48 @@ TEST(RunScript, SeedSoundAndDisplayReachTheHost) {
             "23:59:59.99 audio 1 display 0");
 }
 
+// Steps wait on the screen: the echo program fills it with each key, so a step can wait for the
+// colour of the key before and answer with the next.
+TEST(RunScript, StepsComeOnTheirScreenAndPlayTheirLinesFromTheirFrame) {
+  auto filledWith = [](uint8_t value) {
+    return [value](const DisplayFrame& frame, int) { return frame.pixels[0] == value; };
+  };
+  RunSettings settings;
+  settings.entry = KeyEchoEntry;
+  settings.keepHashedFrames = true;
+  ScreenStep first{"first", filledWith(0), "key 4 A", 0, nullptr};
+  uint64_t secondAt = 0;
+  ScreenStep second{"second", filledWith('A'), "key 1 B\nhash 0\nhash 1\nhash 2\nstop 5", 0,
+                    [&](const DisplayFrame& frame) { secondAt = frame.retraceIndex; }};
+  // Waits through the whole run: Enter every 3 frames meanwhile, until the window closes.
+  ScreenStep never{"never", [](const DisplayFrame&, int) { return false; }, "", 3, nullptr};
+  settings.steps = {first, second, never};
+  const RunResult result = RunScript(Parsed(""), settings);
+  EXPECT_EQ(result.refusal, "");
+  EXPECT_THAT(result.stepsReached, ElementsAre("first", "second"));
+  // The first frame shown is retrace 1: A comes at retrace 5 and shows from 6; B comes at 7.
+  EXPECT_EQ(secondAt, 6u);
+  ASSERT_EQ(result.hashed.size(), 3u);
+  EXPECT_EQ(result.hashed[0].retrace, 6u);
+  EXPECT_EQ(result.hashed[0].hash, HashOfFilledFrame('A'));
+  EXPECT_EQ(result.hashed[1].hash, HashOfFilledFrame('A'));
+  EXPECT_EQ(result.hashed[2].hash, HashOfFilledFrame('B'));
+  EXPECT_EQ(result.console, "65\r\n66\r\n13\r\n^C\r\n");
+  EXPECT_EQ(result.exitCode, 255);
+}
+
+TEST(RunScript, AStepWithLinesThatBelongToTheScriptIsRefused) {
+  RunSettings settings;
+  settings.entry = KeyEchoEntry;
+  for (const char* lines : {"seed 5", "audio off", "key 0 A", "stop 0", "key 1 Entr"}) {
+    settings.steps = {
+        ScreenStep{"bad", [](const DisplayFrame&, int) { return true; }, lines, 0, nullptr}};
+    const RunResult result = RunScript(Parsed("key 1 A"), settings);
+    EXPECT_THAT(result.refusal, ::testing::StartsWith("step 'bad': ")) << lines;
+    EXPECT_EQ(result.console, "") << lines;
+  }
+}
+
 TEST(ReplayLine, NamesTheFormatAndTheHashOfTheDataFile) {
   const std::vector<uint8_t> bytes = {'S', 'P', 'I', 'N'};
   const std::string line = ReplayHeaderLine(DataFileHash(bytes));
