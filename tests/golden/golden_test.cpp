@@ -1,6 +1,7 @@
 // The golden runs: each replay script of runs/ played as a whole game, checked against what a
 // person has approved: the frames at the script's hash points (runs/NAME.frames, with the PNGs
-// in approved/), the console text (runs/NAME.console), the exit code and the record file.
+// in approved/), the console text (runs/NAME.console), the samples handed to the host
+// (runs/NAME.samples), the exit code and the record file.
 //
 // The frames depend on the art: after a change to assets/ (or to the drawing), look at the
 // NAME-RETRACE.new.png files that a failed run writes into the build tree, and when they are
@@ -63,6 +64,19 @@ std::map<uint64_t, std::string> ReadFrames(const fs::path& path, const std::stri
     if ((fields >> name >> retrace >> hash) && name == run) frames[retrace] = hash;
   }
   return frames;
+}
+
+// The samples a run hands to the host, one line each: run name, the retrace at which it started,
+// its rate, its length and the hash of its bytes.
+std::string SamplesText(const std::string& run, const std::vector<StartedSample>& samples) {
+  std::ostringstream text;
+  text << "# run retrace rate bytes hash: the samples that runs/" << run
+       << ".script hands to the host\n";
+  for (const StartedSample& sample : samples) {
+    text << run << ' ' << sample.retrace << ' ' << sample.rateHz << ' ' << sample.bytes << ' '
+         << HashText(sample.hash) << '\n';
+  }
+  return text.str();
 }
 
 fs::path ApprovedPng(const std::string& run, uint64_t retrace) {
@@ -135,6 +149,7 @@ TEST_P(Golden, MatchesTheApprovedRun) {
 
   const fs::path framesFile = kGoldenDir / "runs" / (name + ".frames");
   const fs::path consoleFile = kGoldenDir / "runs" / (name + ".console");
+  const fs::path samplesFile = kGoldenDir / "runs" / (name + ".samples");
   if (Rewriting()) {
     std::ostringstream table;
     table << "# run retrace hash: the approved frames of runs/" << name << ".script\n";
@@ -148,11 +163,15 @@ TEST_P(Golden, MatchesTheApprovedRun) {
     }
     WriteText(framesFile, table.str());
     WriteText(consoleFile, result.console);
-    std::printf("rewrote %s, %s and %zu approved PNGs\n", framesFile.c_str(), consoleFile.c_str(),
-                result.hashed.size());
+    WriteText(samplesFile, SamplesText(name, result.samples));
+    std::printf("rewrote %s, %s, %s and %zu approved PNGs\n", framesFile.c_str(),
+                consoleFile.c_str(), samplesFile.c_str(), result.hashed.size());
   } else {
     EXPECT_EQ(result.exitCode, run.exitCode);
     EXPECT_EQ(result.console, ReadText(consoleFile)) << "console of " << name;
+    // What the sound card was given, byte for byte: a sound read from the wrong place of the data
+    // file, or started at another moment or rate, shows here though no frame changes.
+    EXPECT_EQ(SamplesText(name, result.samples), ReadText(samplesFile)) << "samples of " << name;
     const std::map<uint64_t, std::string> approved = ReadFrames(framesFile, name);
     for (const CapturedFrame& frame : result.hashed) {
       const auto stored = approved.find(frame.retrace);
