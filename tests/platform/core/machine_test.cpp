@@ -15,6 +15,7 @@
 #include "platform/services/random.h"
 #include "platform/services/timer.h"
 #include "platform/services/waits.h"
+#include "tests/support/late_host.h"
 #include "tests/support/program_fixture.h"
 
 namespace {
@@ -92,49 +93,6 @@ TEST(Machine, AKeyTypedInAPauseComesAfterItAndAClosedWindowEndsItAtOnce) {
   EXPECT_EQ(host.NowNs(), 2'000'000'000);
 }
 
-// A host whose clock goes as a real one does: it wakes late by a varying amount, now and then
-// stalls for 400 ms, moves on a little at every look (the program's own work), and gets events
-// at moments of its own, which need not be any point of the machine's.
-class LateHost final : public Host {
- public:
-  explicit LateHost(std::vector<std::pair<int64_t, HostEvent>> events)
-      : events_(std::move(events)) {}
-
-  int64_t NowNs() override { return nowNs_ += 3'000; }
-  void WaitUntil(int64_t deadlineNs) override {
-    int64_t wake = deadlineNs;
-    if (next_ < events_.size()) wake = std::min(wake, events_[next_].first);
-    if (wake == kNever) return;
-    random_ = random_ * 1664525u + 1013904223u;
-    const int64_t lateNs = random_ % 97 == 0 ? 400'000'000 : int64_t(random_ >> 12) % 2'500'000;
-    longestLateNs_ = std::max(longestLateNs_, lateNs);
-    nowNs_ = std::max(nowNs_, wake) + lateNs;
-  }
-  bool NextEvent(HostEvent& event) override {
-    if (next_ >= events_.size() || events_[next_].first > nowNs_) return false;
-    event = events_[next_++].second;
-    return true;
-  }
-  bool InputExhausted() override { return next_ >= events_.size(); }
-  TimeOfDay LocalTime() override { return {13, 14, 15, 16}; }
-  void WriteConsole(std::string_view) override {}
-  bool CanOpenDisplay() override { return false; }
-  void OpenDisplay() override {}
-  void CloseDisplay() override {}
-  void PresentFrame(const DisplayFrame&) override {}
-  bool HasAudio() override { return false; }
-  void StartSample(std::vector<uint8_t>, uint32_t) override {}
-  void SetSpeakerTone(double) override {}
-
-  int64_t longestLateNs_ = 0;
-
- private:
-  std::vector<std::pair<int64_t, HostEvent>> events_;
-  std::size_t next_ = 0;
-  int64_t nowNs_ = 1'000'000'000'000;
-  uint32_t random_ = 12345;
-};
-
 class ListRecorder final : public MachineRecorder {
  public:
   void TimeOfDayGiven(const TimeOfDay& time) override { timeOfDay = time; }
@@ -195,13 +153,13 @@ TEST(Machine, WhatTheRecorderWasToldReplaysTheSameProgramOnTheVirtualHost) {
   std::stable_sort(events.begin(), events.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  LateHost late(events);
+  LateHost late(events, start);
   ListRecorder recorder;
   ProgramOptions options;
   options.recorder = &recorder;
   ASSERT_EQ(RunProgram(late, TracedProgram, options), 7);
   const std::string played = programTrace;
-  EXPECT_EQ(late.longestLateNs_, 400'000'000) << "the host stalled at least once";
+  EXPECT_EQ(late.LongestLateNs(), LateHost::kStallNs) << "the host stalled at least once";
   EXPECT_EQ(recorder.events.size(), 121u) << "every key, the pause not";
   EXPECT_EQ(recorder.timeOfDay, (TimeOfDay{13, 14, 15, 16}));
 
