@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "game/clock.h"
+#include "platform/core/timeline.h"
+#include "tests/game/play_fixture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -141,6 +147,44 @@ TEST(HighScoreNameEntry, KeysEditTheName) {
       {"a\x01~\x7f", "a\x01~\x7f"},  // codes without a picture are taken too
   };
   for (const auto& c : cases) EXPECT_EQ(type(c.keys), c.name) << c.keys;
+}
+
+// The table comes in row by row: each row a retrace after it is drawn and 100 ms after the one
+// before it.
+TEST(HighScoreScreen, RowsComeInAHundredMillisecondsApart) {
+  TempFolder folder;
+  WriteSolidFonts(folder.Path());
+  VirtualHost host;
+  std::vector<uint64_t> rowShownAt;  // the retrace at which each row was first shown
+  host.onPresent = [&](const DisplayFrame& frame) {
+    const int place = int(rowShownAt.size()) + 1;
+    if (place > kHighScorePlaces) return;
+    const int top = 10 * place + 25;
+    for (int y = top; y < top + 5; ++y) {
+      if (frame.pixels[std::size_t(y * kPageWidth + 80)] == kTextInk) {
+        rowShownAt.push_back(frame.retraceIndex);
+        return;
+      }
+    }
+  };
+  // The time of no length wins no place; the table then waits for an Enter that never comes.
+  const int exitCode = RunWithTestSprites(
+      host,
+      [] {
+        LoadSolidFonts();
+        ResetHighScores();
+        Clock() = GameClock{};
+        HighScoreScreen();
+      },
+      ProgramOptions{folder.Path()});
+  EXPECT_EQ(exitCode, 255) << host.ConsoleText();
+  ASSERT_EQ(rowShownAt.size(), std::size_t(kHighScorePlaces));
+  for (std::size_t row = 1; row < rowShownAt.size(); ++row) {
+    const int64_t apartNs = RetraceStartNs(rowShownAt[row]) - RetraceStartNs(rowShownAt[row - 1]);
+    // The pause, and the wait for the retrace after it.
+    EXPECT_GE(apartNs, 100'000'000) << "row " << row + 1;
+    EXPECT_LT(apartNs, 100'000'000 + RetraceStartNs(1)) << "row " << row + 1;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "tests/game/play_fixture.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "game/clock.h"
 #include "platform/services/random.h"
+#include "tests/resources/data_file_fixture.h"
 #include "tests/support/program_fixture.h"
+#include "text/fonts.h"
 
 namespace {
 
@@ -17,25 +20,53 @@ void MakeSprite(int slot, uint16_t width, uint16_t height) {
 
 }  // namespace
 
-int RunWithTestSprites(VirtualHost& host, const std::function<void()>& body) {
-  return RunAsProgram(host, [&] {
-    ResetAssets();
-    ResetClock();
-    InitGraphics();
-    SetGraphicsMode();
-    AllocPage(1);
-    AllocPage(2);
-    ClearPage(VisiblePage(), 0);
-    ClearPage(WorkPage(), 0);
-    ClearPage(BackdropPage(), 0);
-    for (int slot : {0, 1, 2, 3, 4, 5}) MakeSprite(slot, 18, 18);
-    MakeSprite(6, 8, 4);
-    MakeSprite(7, 8, 4);
-    MakeSprite(8, 20, 10);
-    MakeSprite(9, 20, 10);
-    MakeSprite(10, 1, 1);
-    body();
-  });
+int RunWithTestSprites(VirtualHost& host, const std::function<void()>& body,
+                       const ProgramOptions& options) {
+  return RunAsProgram(
+      host,
+      [&] {
+        ResetAssets();
+        ResetClock();
+        InitGraphics();
+        SetGraphicsMode();
+        AllocPage(1);
+        AllocPage(2);
+        ClearPage(VisiblePage(), 0);
+        ClearPage(WorkPage(), 0);
+        ClearPage(BackdropPage(), 0);
+        for (int slot : {0, 1, 2, 3, 4, 5}) MakeSprite(slot, 18, 18);
+        MakeSprite(6, 8, 4);
+        MakeSprite(7, 8, 4);
+        MakeSprite(8, 20, 10);
+        MakeSprite(9, 20, 10);
+        MakeSprite(10, 1, 1);
+        body();
+      },
+      options);
+}
+
+namespace {
+
+constexpr const char* kFontFile = "FONTS.DAT";
+
+Bytes SmallFontRecord() {
+  return FontRecord(FontOfSize("05x05", [](int, int, int) { return kTextInk; }));
+}
+
+}  // namespace
+
+void WriteSolidFonts(const std::filesystem::path& runFolder) {
+  Bytes bytes = SmallFontRecord();
+  const Bytes large = FontRecord(FontOfSize("08x10", [](int, int, int) { return kTextInk; }));
+  bytes.insert(bytes.end(), large.begin(), large.end());
+  std::ofstream out(runFolder / kFontFile, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void LoadSolidFonts() {
+  ResetFontSlots();
+  LoadFont(kSmallFont, kFontFile, 0, 2);
+  LoadFont(kLargeFont, kFontFile, int32_t(SmallFontRecord().size()), 4);
 }
 
 int RandomDrawsOf(const std::function<void()>& step) {

@@ -4,6 +4,7 @@
 // can tell from the page which sprite stands where.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 
 #include "game/game_assets.h"
@@ -17,8 +18,17 @@
 inline constexpr uint8_t kSpriteColourBase = 40;
 inline uint8_t SpriteColour(int slot) { return uint8_t(kSpriteColourBase + slot); }
 
-// Runs the body as the program with the pages allocated and the test sprites loaded.
-int RunWithTestSprites(VirtualHost& host, const std::function<void()>& body);
+// Runs the body as the program with the pages allocated and the test sprites loaded, in the run
+// folder of the options.
+int RunWithTestSprites(VirtualHost& host, const std::function<void()>& body,
+                       const ProgramOptions& options = {});
+
+// Fonts whose every cell is solid ink of kTextInk, so that a test sees where a text stands: a
+// 5x5 small font and an 8x10 large one. WriteSolidFonts puts them into a file of the run folder;
+// LoadSolidFonts, run as the program, loads them into font slots 1 and 2.
+inline constexpr uint8_t kTextInk = 99;
+void WriteSolidFonts(const std::filesystem::path& runFolder);
+void LoadSolidFonts();
 
 // The number of random draws that `step` makes, found by reseeding and replaying the generator.
 int RandomDrawsOf(const std::function<void()>& step);
