@@ -3,6 +3,8 @@
 // the game's files from the rule that --help tells; the game itself reads no command line and
 // sees one current directory.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,16 +13,20 @@
 
 #include "app/desktop/desktop_places.h"
 #include "app/desktop/desktop_settings.h"
+#include "app/desktop/stop_message.h"
 #include "game/program.h"
 #include "platform/host/sdl/sdl_host.h"
+#include "platform/host/sdl/sdl_message_box.h"
 #include "platform/services/program.h"
 
 int main(int argc, char** argv) {
   const Environment environment = ProcessEnvironment();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   CommandLine commandLine = ReadCommandLine(arguments, environment);
+  const bool onTerminal = isatty(STDOUT_FILENO) == 1;
   if (commandLine.action == CommandLine::Action::kStop) {
     std::fputs(commandLine.text.c_str(), stderr);
+    if (!onTerminal) ShowErrorMessageBox(kStopMessageTitle, StopMessageText(commandLine.text));
     return kBadSettingExitCode;
   }
 
@@ -40,6 +46,14 @@ int main(int argc, char** argv) {
   commandLine.settings.host.benchMarkers = fromEnvironment.benchMarkers;
   commandLine.settings.host.benchSeconds = fromEnvironment.benchSeconds;
 
-  SdlHost host(commandLine.settings.host);
-  return RunProgram(host, SpindropperMain, options);
+  int exitCode = 0;
+  {
+    SdlHost host(commandLine.settings.host);
+    exitCode = RunProgram(host, SpindropperMain, options);
+  }
+  const ProgramEnding& ending = LastProgramEnding();
+  if (ShowsStopInMessageBox(onTerminal, ending)) {
+    ShowErrorMessageBox(kStopMessageTitle, StopMessageText(ending.screenText));
+  }
+  return exitCode;
 }

@@ -22,6 +22,7 @@ struct KeyboardState {
   bool scanCodeHeld = false;
   uint8_t heldScanCode = 0;
   bool breakPressed = false;
+  bool asked = false;  // the program has looked for a key
 };
 
 KeyboardState keyboard;
@@ -33,17 +34,19 @@ bool ReadWouldReturn() {
 [[noreturn]] void EndByBreak() {
   ConsoleWrite(ShortText("^C"));
   ConsoleEndLine();
-  ExitProgram(255);
+  throw ProgramExit{255, ProgramExit::Way::kBreakKey};
 }
 
 }  // namespace
 
 bool KeyAvailable() {
+  keyboard.asked = true;
   MachinePoll();
   return ReadWouldReturn();
 }
 
 uint8_t ReadKeyCode() {
+  keyboard.asked = true;
   if (keyboard.scanCodeHeld && !keyboard.breakPressed) {
     keyboard.scanCodeHeld = false;
     return keyboard.heldScanCode;
@@ -92,6 +95,8 @@ void AcceptHostEvent(const HostEvent& event) {
 }  // namespace
 
 void EndAsWindowClosed() { EndByBreak(); }
+
+bool KeyboardWasAsked() { return keyboard.asked; }
 
 void ResetKeyboard() {
   keyboard = KeyboardState{};

@@ -26,3 +26,6 @@ bool PushKeystroke(uint8_t character, uint8_t scanCode);
 
 // Empties the buffer and takes the host's events from the machine from now on.
 void ResetKeyboard();
+
+// Whether the program has looked for a key (KeyAvailable or ReadKeyCode) since the reset.
+bool KeyboardWasAsked();

@@ -7,11 +7,31 @@
 #include "platform/host/code_page_850.h"
 #include "platform/host/host.h"
 
-void ConsoleWrite(const ShortText& text) { MachineHost().WriteConsole(text.Utf8()); }
+namespace {
 
-void ConsoleWrite(int32_t number) { MachineHost().WriteConsole(std::to_string(number)); }
+// A text screen of 80x25 holds 2000 characters; a few screens' worth of text is kept.
+constexpr std::size_t kScreenTextBytes = 8192;
 
-void ConsoleEndLine() { MachineHost().WriteConsole("\r\n"); }
+std::string screenText;
+
+void Write(const std::string& utf8) {
+  MachineHost().WriteConsole(utf8);
+  screenText += utf8;
+  if (screenText.size() > kScreenTextBytes) {
+    std::size_t cut = screenText.size() - kScreenTextBytes;
+    // Never in the middle of a character: UTF-8's continuation bytes are 10xxxxxx.
+    while (cut < screenText.size() && (uint8_t(screenText[cut]) & 0xC0) == 0x80) ++cut;
+    screenText.erase(0, cut);
+  }
+}
+
+}  // namespace
+
+void ConsoleWrite(const ShortText& text) { Write(text.Utf8()); }
+
+void ConsoleWrite(int32_t number) { Write(std::to_string(number)); }
+
+void ConsoleEndLine() { Write("\r\n"); }
 
 void DosPrintString(RealPointer text) {
   std::vector<uint8_t> characters;
@@ -20,5 +40,9 @@ void DosPrintString(RealPointer text) {
     if (character == '$') break;
     characters.push_back(character);
   }
-  MachineHost().WriteConsole(Cp850ToUtf8(characters));
+  Write(Cp850ToUtf8(characters));
 }
+
+const std::string& ConsoleScreenText() { return screenText; }
+
+void ClearConsoleScreen() { screenText.clear(); }

@@ -22,6 +22,7 @@ struct ProgramState {
 };
 
 ProgramState program;
+ProgramEnding ending;
 
 void RunExitProcedures() {
   // An exit procedure that itself ends the program stops only its own work.
@@ -51,12 +52,19 @@ int RunProgram(Host& host, ProgramEntry entry, const ProgramOptions& options) {
   RemoveLeftoverNewFiles();
   SeedRandom(0);
 
+  ClearConsoleScreen();
+  ending = ProgramEnding{};
+
   int exitCode = 0;
   try {
     entry();
+    ending.returned = true;
   } catch (const ProgramExit& exit) {
     exitCode = exit.exitCode;
+    ending.exit = exit;
   }
+  ending.keyboardAsked = KeyboardWasAsked();
+  ending.screenText = ConsoleScreenText();
   RunExitProcedures();
   ResetFiles();
   try {
@@ -66,14 +74,14 @@ int RunProgram(Host& host, ProgramEntry entry, const ProgramOptions& options) {
   return exitCode;
 }
 
-void ExitProgram(uint8_t exitCode) { throw ProgramExit{exitCode}; }
+void ExitProgram(uint8_t exitCode) { throw ProgramExit{exitCode, ProgramExit::Way::kExitProgram}; }
 
 void AutomaticStop(uint16_t errorNumber, const char* place) {
   char line[96];
   std::snprintf(line, sizeof line, "Runtime error %03u at %s.", unsigned(errorNumber), place);
   ConsoleWrite(ShortText(line));
   ConsoleEndLine();
-  throw ProgramExit{errorNumber};
+  throw ProgramExit{errorNumber, ProgramExit::Way::kAutomaticStop};
 }
 
 void AddExitProcedure(ExitProcedure procedure) {
@@ -84,3 +92,15 @@ void AddExitProcedure(ExitProcedure procedure) {
 }
 
 const ProgramOptions& CurrentProgramOptions() { return program.options; }
+
+const ProgramEnding& LastProgramEnding() { return ending; }
+
+bool IsStop(const ProgramEnding& ending) {
+  if (ending.returned) return false;
+  switch (ending.exit.way) {
+    case ProgramExit::Way::kAutomaticStop: return true;
+    case ProgramExit::Way::kExitProgram: return !ending.keyboardAsked;
+    case ProgramExit::Way::kBreakKey: return false;
+  }
+  return false;
+}

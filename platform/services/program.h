@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/services/file_places.h"
@@ -50,8 +51,25 @@ void AddExitProcedure(ExitProcedure procedure);
 
 // What RunProgram catches: thrown by every way out.
 struct ProgramExit {
+  enum class Way : uint8_t { kExitProgram, kAutomaticStop, kBreakKey };
   int exitCode = 0;
+  Way way = Way::kExitProgram;
 };
+
+// How the last program that RunProgram ran ended.
+struct ProgramEnding {
+  bool returned = false;  // the entry returned by itself, with exit code 0
+  ProgramExit exit;
+  bool keyboardAsked = false;  // whether it had looked for a key before it ended
+  std::string screenText;      // what the console showed at the end (ConsoleScreenText)
+};
+const ProgramEnding& LastProgramEnding();
+
+// Whether the ending is a stop the player must be told of: a stop of the run-time (an automatic
+// stop: "Runtime error ..."), or an end the program chose before it ever looked for a key, which
+// is a stop at start-up (the data file's read error, the font error, no VGA display). A quit the
+// player confirmed, the break key and a closed window are none.
+bool IsStop(const ProgramEnding& ending);
 
 // The options of the program being run.
 const ProgramOptions& CurrentProgramOptions();

@@ -3,6 +3,7 @@
 #include "platform/core/machine.h"
 #include "platform/devices/vga.h"
 #include "platform/host/host.h"
+#include "platform/services/console.h"
 #include "platform/services/program.h"
 
 void VideoFirmware(Registers& registers) {
@@ -18,8 +19,15 @@ void VideoFirmware(Registers& registers) {
       }
       return;
     }
-    case 0x0013: VgaSetGraphicsMode(); return;
-    case 0x0003: VgaSetTextMode(); return;
+    // A mode set clears the screen, the text console's too.
+    case 0x0013:
+      ClearConsoleScreen();
+      VgaSetGraphicsMode();
+      return;
+    case 0x0003:
+      ClearConsoleScreen();
+      VgaSetTextMode();
+      return;
     default: return;
   }
 }

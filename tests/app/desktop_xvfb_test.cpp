@@ -179,6 +179,25 @@ class XvfbGame : public ::testing::Test {
     return colour;
   }
 
+  // The windows named "Spindropper": the game's window, or the message box of a stop (a dialog).
+  std::vector<std::string> SpindropperWindows(bool dialogs) {
+    const auto tree = logs_ / "tree.txt";
+    if (X("xwininfo -root -tree > " + tree.string() + " 2>/dev/null") != 0) return {};
+    std::istringstream lines(ReadText(tree));
+    std::vector<std::string> found;
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t named = line.find(" \"Spindropper\":");
+      if (named == std::string::npos) continue;
+      const std::size_t start = line.find_first_not_of(' ');
+      const std::string id = line.substr(start, named - start);
+      const auto type = logs_ / "type.txt";
+      X("xprop -id " + id + " _NET_WM_WINDOW_TYPE > " + type.string() + " 2>/dev/null");
+      const bool dialog = ReadText(type).find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos;
+      if (dialog == dialogs) found.push_back(id);
+    }
+    return found;
+  }
+
   // True once the game has ended; its exit code then in exitCode_.
   bool GameEnded() {
     int status = 0;
@@ -272,6 +291,89 @@ TEST_F(XvfbGame, PlayedWithTheKeyboardFromTitleToQuit) {
     found = found || table.substr(11 * place, 11) == std::string("\x0aQRX       ");
   }
   EXPECT_TRUE(found) << "no entry typed by the player";
+}
+
+// Started from a menu, standard output goes nowhere a player looks (here a file): a stop at
+// start-up is shown in a message box too, and the program ends once the box is closed.
+TEST_F(XvfbGame, AStopAtStartUpIsShownInAMessageBox) {
+  TempFolder run;
+  std::ifstream data(SPINDROPPER_DATA_FILE, std::ios::binary);
+  std::vector<char> bytes(500);
+  data.read(bytes.data(), std::streamsize(bytes.size()));
+  std::ofstream(run / "SPINDRP.DAT", std::ios::binary).write(bytes.data(), 500);
+  game_ = Spawn({SPINDROPPER_BINARY}, run.Path(),
+                {{"DISPLAY", display_}, {"SDL_AUDIODRIVER", "dummy"}}, logs_ / "game.txt");
+
+  std::vector<std::string> boxes;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        boxes = SpindropperWindows(true);
+        return !boxes.empty() || GameEnded();
+      },
+      std::chrono::seconds(60)))
+      << ReadText(logs_ / "game.txt");
+  ASSERT_NE(game_, 0) << "ended without a message box: " << ReadText(logs_ / "game.txt");
+  // The game's window closed at the text mode, before the report.
+  EXPECT_TRUE(SpindropperWindows(false).empty());
+  const std::string output = ReadText(logs_ / "game.txt");
+  EXPECT_NE(output.find(" Erro ao ler o arquivo SPINDRP.DAT. \r\n"), std::string::npos) << output;
+
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        X("xdotool windowfocus --sync " + boxes[0] + " key Return >/dev/null 2>&1");
+        return GameEnded();
+      },
+      std::chrono::seconds(30)));
+  EXPECT_EQ(exitCode_, 1);
+}
+
+// A bad option stops the program with exit code 2 before the game's window opens; without a
+// terminal the message says so in a box.
+TEST_F(XvfbGame, ABadOptionStopsBeforeAnyGameWindow) {
+  TempFolder run;
+  game_ = Spawn({SPINDROPPER_BINARY, "--window-scale", "abc"}, run.Path(),
+                {{"DISPLAY", display_}, {"SDL_AUDIODRIVER", "dummy"}}, logs_ / "game.txt");
+  std::vector<std::string> boxes;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        boxes = SpindropperWindows(true);
+        return !boxes.empty() || GameEnded();
+      },
+      std::chrono::seconds(60)));
+  ASSERT_NE(game_, 0) << ReadText(logs_ / "game.txt");
+  EXPECT_TRUE(SpindropperWindows(false).empty());
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        X("xdotool windowfocus --sync " + boxes[0] + " key Return >/dev/null 2>&1");
+        return GameEnded();
+      },
+      std::chrono::seconds(30)));
+  EXPECT_EQ(exitCode_, 2);
+  EXPECT_EQ(ReadText(logs_ / "game.txt"),
+            "spindropper: --window-scale abc: must be a whole number from 1 to 16\n"
+            "Try 'spindropper --help' for the options and what they take.\n");
+}
+
+// The window opens no larger than the desktop: 320x240 times 16 is cut to the largest multiple
+// that the 1280x1024 screen holds.
+TEST_F(XvfbGame, TheWindowFitsTheDesktop) {
+  TempFolder run;
+  std::filesystem::copy_file(SPINDROPPER_DATA_FILE, run / "SPINDRP.DAT");
+  game_ = Spawn({SPINDROPPER_BINARY, "--window-scale", "16", "--nosound"}, run.Path(),
+                {{"DISPLAY", display_}, {"SDL_VIDEODRIVER", "x11"}}, logs_ / "game.txt");
+  std::vector<std::string> windows;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        windows = SpindropperWindows(false);
+        return !windows.empty() || GameEnded();
+      },
+      std::chrono::seconds(60)));
+  ASSERT_NE(game_, 0) << ReadText(logs_ / "game.txt");
+  const auto geometry = logs_ / "geometry.txt";
+  X("xwininfo -id " + windows[0] + " > " + geometry.string());
+  const std::string info = ReadText(geometry);
+  EXPECT_NE(info.find("Width: 1280\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Height: 960\n"), std::string::npos) << info;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/game_assets.h"
 #include "graphics/sprites.h"
 #include "platform/services/files.h"
+#include "platform/services/program.h"
 #include "platform/services/timer.h"
 #include "tests/game/screens.h"
 #include "tests/support/program_fixture.h"
@@ -88,6 +89,9 @@ TEST(ProgramTest, MissingDataFileReportsTheReadErrorAndPutsTheTickBack) {
   EXPECT_EQ(result.console, expected);
   EXPECT_NE(GetTickHandler(), &ClockTick);
   EXPECT_FALSE(result.displayOpenAtEnd);
+  // A stop at start-up; the screen shows the report alone, the text mode having cleared it.
+  EXPECT_TRUE(IsStop(LastProgramEnding()));
+  EXPECT_EQ(LastProgramEnding().screenText, expected.substr(kSoundLine.size()));
 }
 
 TEST(ProgramTest, DamagedDataFilesEndWithAClearOutcome) {
@@ -124,6 +128,9 @@ TEST(ProgramTest, DamagedDataFilesEndWithAClearOutcome) {
     EXPECT_NE(result.console.find(c.console), std::string::npos)
         << c.what << ": " << result.console;
     EXPECT_NE(GetTickHandler(), &ClockTick) << c.what;
+    EXPECT_TRUE(IsStop(LastProgramEnding())) << c.what;
+    EXPECT_NE(LastProgramEnding().screenText.find(c.console), std::string::npos) << c.what;
+    EXPECT_EQ(LastProgramEnding().screenText.find("Placa de som"), std::string::npos) << c.what;
   }
 }
 
@@ -136,6 +143,9 @@ TEST(ProgramTest, WithoutVgaTheMessageFollowsTheSoundLine) {
             "\r\n Placa de som não encontrada. \r\n Seu vídeo não suporta modo VGA. \r\n ");
   EXPECT_EQ(result.displayOpenings, 0);
   EXPECT_NE(GetTickHandler(), &ClockTick);
+  // No mode was ever set: the screen still shows the sound line above the message.
+  EXPECT_TRUE(IsStop(LastProgramEnding()));
+  EXPECT_EQ(LastProgramEnding().screenText, result.console);
 }
 
 TEST(ProgramTest, EntersBeforeThePromptDoNotEndTheTitle) {
@@ -161,6 +171,7 @@ TEST(ProgramTest, EntersBeforeThePromptDoNotEndTheTitle) {
   EXPECT_EQ(result.exitCode, 255);
   EXPECT_EQ(result.stepsReached, (std::vector<std::string>{"title", "prompt"}));
   EXPECT_FALSE(readyShown);
+  EXPECT_FALSE(IsStop(LastProgramEnding()));  // the break key
 }
 
 TEST(ProgramTest, QuitWithSPrintsTheMemoryBeforeFreeingAndTheClosingLines) {
@@ -189,6 +200,7 @@ TEST(ProgramTest, QuitWithSPrintsTheMemoryBeforeFreeingAndTheClosingLines) {
   EXPECT_EQ(rest.substr(figureEnd + 2), ClosingLines());
   EXPECT_NE(GetTickHandler(), &ClockTick);
   EXPECT_FALSE(result.displayOpenAtEnd);
+  EXPECT_FALSE(IsStop(LastProgramEnding()));  // the player's own quit, with the same exit code
 }
 
 TEST(ProgramTest, DecliningTheQuitGoesOnWithTheSameGameAndClock) {
