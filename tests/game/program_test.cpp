@@ -1,3 +1,5 @@
+#include "platform/services/program.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "game/game_assets.h"
 #include "graphics/sprites.h"
 #include "platform/services/files.h"
-#include "platform/services/program.h"
 #include "platform/services/timer.h"
 #include "tests/game/screens.h"
 #include "tests/support/program_fixture.h"
