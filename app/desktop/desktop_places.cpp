@@ -1,5 +1,6 @@
 #include "app/desktop/desktop_places.h"
 
+#include <fstream>
 #include <system_error>
 
 #include "resources/resource_file.h"
@@ -53,4 +54,39 @@ std::string PlacesText(const ProgramOptions& options, const std::string& indent)
   std::string record = absolute(FolderOfName(options, kRecordFileName) / kRecordFileName);
   return indent + ResourceFile::kName + " is read from " + data + "\n" + indent + kRecordFileName +
          " is kept in " + record + "\n";
+}
+
+fs::path PicturesFolder(const Environment& environment) {
+  if (const std::optional<std::string> pictures = environment("XDG_PICTURES_DIR");
+      pictures && fs::path(*pictures).is_absolute()) {
+    return *pictures;
+  }
+  const std::string home = environment("HOME").value_or("");
+  fs::path configHome = environment("XDG_CONFIG_HOME").value_or("");
+  if (!configHome.is_absolute())
+    configHome = home.empty() ? fs::path() : fs::path(home) / ".config";
+  // Lines such as XDG_PICTURES_DIR="$HOME/Imagens": a path in quotes, absolute or from $HOME.
+  if (!configHome.empty()) {
+    std::ifstream dirs(configHome / "user-dirs.dirs");
+    const std::string key = "XDG_PICTURES_DIR=\"";
+    for (std::string line; std::getline(dirs, line);) {
+      if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+      std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+      if (value.rfind("$HOME", 0) == 0 && !home.empty()) {
+        value = home + value.substr(5);
+      }
+      if (fs::path(value).is_absolute() && fs::path(value) != fs::path(home)) return value;
+    }
+  }
+  if (home.empty()) return {};
+  return fs::path(home) / "Pictures";
+}
+
+fs::path ScreenshotFolder(const ProgramOptions& options, const Environment& environment) {
+  std::error_code error;
+  const fs::path dataFolder = FolderOfName(options, ResourceFile::kName);
+  if (fs::equivalent(dataFolder, options.runFolder, error)) return options.runFolder;
+  const fs::path pictures = PicturesFolder(environment);
+  if (pictures.empty()) return options.runFolder;
+  return pictures / "Spindropper";
 }

@@ -23,3 +23,13 @@ std::filesystem::path ProgramFile(const char* argument0);
 // "SPINDRP.DAT is read from DIR/SPINDRP.DAT" and "SPINDR.REC is kept in DIR/SPINDR.REC", a line
 // each after the indent: for --help and the player.
 std::string PlacesText(const ProgramOptions& options, const std::string& indent = "");
+
+// The player's pictures folder: $XDG_PICTURES_DIR, else the one named in the XDG user folders'
+// file ($XDG_CONFIG_HOME/user-dirs.dirs, by default ~/.config/user-dirs.dirs), else ~/Pictures;
+// empty when there is no home either.
+std::filesystem::path PicturesFolder(const Environment& environment);
+
+// Where F12 writes screenshots: the game's own folder when it runs from there (the data file is
+// read from the run folder), else Spindropper in the player's pictures folder.
+std::filesystem::path ScreenshotFolder(const ProgramOptions& options,
+                                       const Environment& environment);

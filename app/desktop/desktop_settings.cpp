@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -84,6 +85,21 @@ std::string HelpText(std::vector<Setting>& settings, const fs::path& settingsFil
     line(OptionColumn(setting), text);
   }
   help +=
+      "\n"
+      "Keys of the window, which the game never sees:\n"
+      "  Alt+Enter, F11        window or fullscreen\n"
+      "  F12                   screenshot: the 320x200 frame as the game made it and a\n"
+      "                        1280x960 picture as the window shows it (see --screenshot-folder)\n"
+      "  F9, F10               volume 10 % softer, louder\n"
+      "  F8                    sound off, or on again\n"
+      "\n"
+      "Gamepads (plugged in at any time; --gamepad changes the mapping):\n"
+      "  d-pad, left stick     the arrow keys: left and right move the cannon, up and down\n"
+      "                        stop it\n"
+      "  A, B                  fire (Space)\n"
+      "  Start                 Enter\n"
+      "  Back                  Esc\n"
+      "  X, Y                  S and N, the answers to the quit question\n"
       "\n"
       "Settings:\n"
       "  Every option can also be set by its environment variable, or in the settings file\n"
@@ -246,6 +262,12 @@ std::vector<Setting> SettingsOf(DesktopSettings& settings) {
     return std::string("must be a folder that exists");
   };
   table.push_back(std::move(runFolder));
+  table.push_back(TextSetting(
+      "record", "SPINDROPPER_RECORD", "FILE",
+      "Write a replay of the game into FILE as it is played, replacing the file: the seed and "
+      "every key at its moment, which spindropper-headless FILE plays back into the same game, "
+      "frame by frame. Attach it to a bug report.",
+      settings.record));
   return table;
 }
 
@@ -349,4 +371,78 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
 
 std::string VersionText() {
   return std::string("spindropper ") + kSpindropperVersion + " (commit " + kSpindropperCommit + ")";
+}
+
+namespace {
+
+// The key a settings file's line sets, when it is a plain `KEY = VALUE` line of the top table.
+std::string KeyOfLine(const std::string& line) {
+  std::size_t at = 0;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  std::size_t end = at;
+  while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) ||
+                               line[end] == '-' || line[end] == '_')) {
+    ++end;
+  }
+  std::size_t equals = end;
+  while (equals < line.size() && (line[equals] == ' ' || line[equals] == '\t')) ++equals;
+  if (end == at || equals >= line.size() || line[equals] != '=') return {};
+  return line.substr(at, end - at);
+}
+
+}  // namespace
+
+std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volumePercent,
+                                          bool muted) {
+  if (settingsFile.empty()) return std::string("there is no settings file (no home folder)");
+  const std::pair<std::string, std::string> kept[] = {{"volume", std::to_string(volumePercent)},
+                                                      {"mute", muted ? "true" : "false"}};
+  std::vector<std::string> lines;
+  std::error_code error;
+  if (fs::exists(settingsFile, error)) {
+    std::ifstream in(settingsFile, std::ios::binary);
+    if (!in) return settingsFile.string() + ": cannot be read";
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  } else {
+    lines.push_back("# Spindropper's settings; spindropper --print-config writes them all.");
+  }
+  // The top table ends at the first [table] line: new keys go before it.
+  std::size_t topEnd = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t first = lines[i].find_first_not_of(" \t");
+    if (first != std::string::npos && lines[i][first] == '[') {
+      topEnd = i;
+      break;
+    }
+  }
+  for (const auto& [key, value] : kept) {
+    bool found = false;
+    for (std::size_t i = 0; i < topEnd; ++i) {
+      if (KeyOfLine(lines[i]) == key) {
+        lines[i] = key + " = " + value;
+        found = true;
+      }
+    }
+    if (!found) {
+      lines.insert(lines.begin() + std::ptrdiff_t(topEnd), key + " = " + value);
+      ++topEnd;
+    }
+  }
+  fs::create_directories(settingsFile.parent_path(), error);
+  const fs::path fresh = settingsFile.string() + ".new";
+  {
+    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : lines) out << line << '\n';
+    out.close();
+    if (!out) {
+      fs::remove(fresh, error);
+      return fresh.string() + ": cannot be written";
+    }
+  }
+  fs::rename(fresh, settingsFile, error);
+  if (error) {
+    fs::remove(fresh, error);
+    return settingsFile.string() + ": cannot be replaced";
+  }
+  return std::nullopt;
 }

@@ -15,6 +15,7 @@
 struct DesktopSettings {
   SdlHostSettings host;
   std::string runFolder;  // empty: the files' places follow the rule of --help's FILES
+  std::string record;     // a replay of the game is written here; empty: none
 };
 
 // Every setting of the program, in the order --help lists them: the host's, then the program's.
@@ -53,3 +54,10 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
 
 // --version: the program's version and the commit it was built from.
 std::string VersionText();
+
+// Keeps the player's volume and mute, as the hotkeys left them, in the settings file: the lines
+// of those two settings are replaced, or added, and every other line stays as it was. The file
+// and its folder are made when missing; the new file is put in place whole, or not at all.
+// Returns what went wrong, or nothing.
+std::optional<std::string> KeepSoundLevel(const std::filesystem::path& settingsFile,
+                                          int volumePercent, bool muted);

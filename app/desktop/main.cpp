@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,7 +19,50 @@
 #include "game/program.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/host/sdl/sdl_message_box.h"
+#include "platform/services/file_places.h"
 #include "platform/services/program.h"
+#include "resources/resource_file.h"
+#include "tools/headless/recorder.h"
+#include "tools/headless/runner.h"
+
+namespace {
+
+constexpr const char* kRecordFileName = "SPINDR.REC";
+
+// The recorder of --record, started before the game with what the game will find: the data file,
+// the high-score table, the sound card and the display. Nothing when it cannot write the file.
+std::unique_ptr<ReplayRecorder> StartRecording(const std::string& file,
+                                               const ProgramOptions& options, SdlHost& host) {
+  const std::filesystem::path dataFolder = FolderOfName(options, ResourceFile::kName);
+  const std::optional<uint64_t> dataHash = DataFileHashIn(dataFolder);
+  if (!dataHash) {
+    std::fprintf(stderr, "Spindropper: not recording: no data file %s in %s\n", ResourceFile::kName,
+                 dataFolder.c_str());
+    return nullptr;
+  }
+  ReplayRecorder::Start start;
+  start.dataFileHash = *dataHash;
+  start.hasAudio = host.HasAudio();
+  start.canOpenDisplay = host.CanOpenDisplay();
+  bool tooLarge = false;
+  start.files.push_back(
+      ScriptFileIn(FolderOfName(options, kRecordFileName), kRecordFileName, &tooLarge));
+  start.madeBy = VersionText();
+  std::string error;
+  std::unique_ptr<ReplayRecorder> recorder = ReplayRecorder::Open(file, start, &error);
+  if (!recorder) {
+    std::fprintf(stderr, "Spindropper: not recording: %s\n", error.c_str());
+    return nullptr;
+  }
+  if (tooLarge) {
+    std::fprintf(stderr, "Spindropper: the replay keeps only the first %zu bytes of %s\n",
+                 kScriptFileMaxBytes, kRecordFileName);
+  }
+  std::fprintf(stderr, "Spindropper: recording the game into %s\n", file.c_str());
+  return recorder;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const Environment environment = ProcessEnvironment();
@@ -43,13 +88,45 @@ int main(int argc, char** argv) {
 
   // The benchmark's markers stay the environment's alone.
   const SdlHostSettings fromEnvironment = SdlHostSettings::FromEnvironment();
-  commandLine.settings.host.benchMarkers = fromEnvironment.benchMarkers;
-  commandLine.settings.host.benchSeconds = fromEnvironment.benchSeconds;
+  SdlHostSettings& hostSettings = commandLine.settings.host;
+  hostSettings.benchMarkers = fromEnvironment.benchMarkers;
+  hostSettings.benchSeconds = fromEnvironment.benchSeconds;
+  if (hostSettings.screenshotFolder.empty()) {
+    hostSettings.screenshotFolder = ScreenshotFolder(options, environment).string();
+  }
 
   int exitCode = 0;
   {
-    SdlHost host(commandLine.settings.host);
+    SdlHost host(hostSettings);
+    const SoundLevel startLevel = host.PlayersSoundLevel();
+    std::unique_ptr<ReplayRecorder> recorder;
+    if (!commandLine.settings.record.empty()) {
+      recorder = StartRecording(commandLine.settings.record, options, host);
+      options.recorder = recorder.get();
+      host.onScreenshot = [&](const SdlHost::Screenshot& shot) {
+        if (recorder) recorder->KeepFrame(shot.retrace, "screenshot " + shot.frame.string());
+      };
+    }
+
     exitCode = RunProgram(host, SpindropperMain, options);
+
+    if (recorder) {
+      recorder->Finish(exitCode);
+      if (recorder->Ok()) {
+        std::fprintf(stderr, "Spindropper: the replay is in %s: spindropper-headless %s plays it\n",
+                     recorder->Path().c_str(), recorder->Path().c_str());
+      } else {
+        std::fprintf(stderr, "Spindropper: the replay is not complete: %s\n",
+                     recorder->Error().c_str());
+      }
+    }
+    if (host.PlayersSoundLevel() != startLevel) {
+      const SoundLevel level = host.PlayersSoundLevel();
+      if (const std::optional<std::string> wrong =
+              KeepSoundLevel(SettingsFilePath(environment), level.volumePercent, level.muted)) {
+        std::fprintf(stderr, "Spindropper: the volume was not kept: %s\n", wrong->c_str());
+      }
+    }
   }
   const ProgramEnding& ending = LastProgramEnding();
   if (ShowsStopInMessageBox(onTerminal, ending)) {

@@ -98,6 +98,8 @@ class KeyboardTranslator {
   KeyPress KeyDown(uint16_t hidKey, char layoutLetter, KeyModifiers modifiers);
   // The keystrokes of a text input event.
   std::vector<Keystroke> Text(std::string_view utf8);
+  // A key press the host took for itself or gave another keystroke: its text is held back too.
+  void KeyTaken() { suppressText_ = true; }
 
  private:
   uint8_t textScanCode_ = 0;   // the scan code of the key whose text is expected

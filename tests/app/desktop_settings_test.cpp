@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/desktop_places.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -234,6 +235,87 @@ TEST_F(SettingsTest, PrintedSettingsReadBackAsTheSame) {
     end = printed.text.find('\n', at);
     EXPECT_LE(end - at, 80u) << printed.text.substr(at, end - at);
   }
+}
+
+// The player's keys, gamepad and sound, from each of the three sources, with a clear message for a
+// name the settings do not know.
+TEST_F(SettingsTest, KeysGamepadAndSoundAreCheckedWhereverTheyComeFrom) {
+  WriteFile("keys = \"A=Left D=Right\"\nvolume = 40\nmute-when-inactive = true\n");
+  const CommandLine fromFile = Read({"--gamepad", "B=none", "--mute"});
+  ASSERT_EQ(fromFile.action, Action::kRun) << fromFile.text;
+  EXPECT_EQ(fromFile.settings.host.keys, "A=Left D=Right");
+  EXPECT_EQ(fromFile.settings.host.gamepad, "B=none");
+  EXPECT_EQ(fromFile.settings.host.volumePercent, 40);
+  EXPECT_TRUE(fromFile.settings.host.muted);
+  EXPECT_TRUE(fromFile.settings.host.muteWhenInactive);
+
+  WriteFile("keys = \"A=Left Q=Lfet\"\n");
+  const CommandLine badFile = Read({});
+  ASSERT_EQ(badFile.action, Action::kStop);
+  EXPECT_NE(badFile.text.find("spindropper.conf:1: keys = \"A=Left Q=Lfet\": 'Lfet' (for Q) is "
+                              "not a keystroke"),
+            std::string::npos)
+      << badFile.text;
+  WriteFile("");
+  const CommandLine badKey = Read({"--keys", "Shift=Up"});
+  ASSERT_EQ(badKey.action, Action::kStop);
+  EXPECT_NE(badKey.text.find("--keys Shift=Up: unknown key name 'Shift': the keys are A to Z"),
+            std::string::npos)
+      << badKey.text;
+  const CommandLine badPad = Read({}, {{"SPINDROPPER_GAMEPAD", "Guide=Esc"}});
+  ASSERT_EQ(badPad.action, Action::kStop);
+  EXPECT_NE(badPad.text.find("SPINDROPPER_GAMEPAD=Guide=Esc (the setting --gamepad): unknown "
+                             "gamepad control 'Guide'"),
+            std::string::npos)
+      << badPad.text;
+  const CommandLine loud = Read({"--volume", "101"});
+  EXPECT_EQ(loud.action, Action::kStop);
+}
+
+TEST_F(SettingsTest, TheVolumeAndMuteTheHotkeysLeftAreKeptAndTheRestOfTheFileStays) {
+  const fs::path file = home_ / ".config" / "spindropper" / "spindropper.conf";
+  WriteFile("# my settings\nwindow-scale = 2  # big\nvolume = 100\n\n[later]\nx = 1\n");
+  ASSERT_EQ(KeepSoundLevel(file, 60, true), std::nullopt);
+  std::ifstream in(file);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text,
+            "# my settings\nwindow-scale = 2  # big\nvolume = 60\n\nmute = true\n[later]\nx = 1\n");
+
+  // Without a file yet, one is made that the program reads back.
+  fs::remove(file);
+  ASSERT_EQ(KeepSoundLevel(file, 30, false), std::nullopt);
+  const CommandLine read = Read({});
+  ASSERT_EQ(read.action, Action::kRun) << read.text;
+  EXPECT_EQ(read.settings.host.volumePercent, 30);
+  EXPECT_FALSE(read.settings.host.muted);
+  EXPECT_NE(KeepSoundLevel({}, 30, false), std::nullopt);
+}
+
+TEST(ScreenshotFolder, IsThePicturesFolderOrTheGamesOwn) {
+  TempFolder home;
+  fs::create_directories(home / ".config");
+  std::ofstream(home / ".config" / "user-dirs.dirs")
+      << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+         "XDG_PICTURES_DIR=\"$HOME/Imagens\"\n";
+  const std::string homePath = home.Path().string();
+  EXPECT_EQ(PicturesFolder(EnvironmentOf({{"HOME", homePath}})), home / "Imagens");
+  EXPECT_EQ(PicturesFolder(EnvironmentOf({{"HOME", homePath}, {"XDG_PICTURES_DIR", "/pics"}})),
+            fs::path("/pics"));
+  EXPECT_EQ(PicturesFolder(EnvironmentOf({{"HOME", "/nowhere"}})), fs::path("/nowhere/Pictures"));
+  EXPECT_EQ(PicturesFolder(EnvironmentOf({})), fs::path());
+
+  // A game run from its own folder (it holds the data file) keeps its screenshots there.
+  TempFolder own;
+  own.Write("SPINDRP.DAT", {1});
+  ProgramOptions ownOptions;
+  ownOptions.runFolder = own.Path();
+  EXPECT_EQ(ScreenshotFolder(ownOptions, EnvironmentOf({{"HOME", homePath}})), own.Path());
+  TempFolder elsewhere;
+  ProgramOptions installed;
+  installed.runFolder = elsewhere.Path();
+  installed.namedPlaces.push_back({"SPINDRP.DAT", own.Path()});
+  EXPECT_EQ(ScreenshotFolder(installed, EnvironmentOf({{"HOME", homePath}})),
+            home / "Imagens" / "Spindropper");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ void SdlHost::OpenAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
+  ApplySoundLevel();
   SDL_PauseAudioDevice(audioDevice_, 0);
 }
 

@@ -19,17 +19,26 @@ int64_t SteadyNowNs() {
 
 }  // namespace
 
-SdlHost::SdlHost(SdlHostSettings settings) : settings_(settings) {
+SdlHost::SdlHost(SdlHostSettings settings)
+    : settings_(settings),
+      level_{NearestVolumeStep(settings.volumePercent), settings.muted},
+      remap_(ParseKeyRemap(settings.keys).remap),
+      gamepads_(ParseGamepadMapping(settings.gamepad).mapping) {
   // Sharp pixels: nearest-neighbour scaling of the picture.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0;
   if (!videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (!settings_.soundOff) OpenAudio();
+  // Gamepads already plugged in are announced as added, as later ones are.
+  gamepadsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
 SdlHost::~SdlHost() {
   CloseDisplay();
+  for (const auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
+  controllers_.clear();
+  if (gamepadsReady_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (audioDevice_ != 0) {
     SDL_CloseAudioDevice(audioDevice_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -93,11 +102,8 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
       }
       break;
     case SDL_KEYDOWN: {
+      if (TakeHostKey(event.key) || TakeRemappedKey(event.key)) break;
       const SDL_Keysym& key = event.key.keysym;
-      if (key.sym == SDLK_RETURN && (key.mod & KMOD_ALT) != 0) {
-        if (!event.key.repeat) ToggleFullscreen();
-        break;
-      }
       const KeyPress press =
           keyboard_.KeyDown(HidKeyOf(key.scancode), LayoutLetterOf(key.sym), ModifiersOf(key.mod));
       if (press.kind == KeyPress::Kind::Keystroke) {
@@ -114,14 +120,20 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
             HostEvent{HostEvent::Kind::Keystroke, keystroke.character, keystroke.scanCode});
       }
       break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERAXISMOTION: HandleGamepadEvent(event); break;
     default: break;
   }
 }
 
 // With the pause setting, the machine's time stands still while the window has no focus, and
 // the sound stops where it is: the audio device is paused, so neither a sample nor the speaker
-// goes on meanwhile.
+// goes on meanwhile. With the mute setting the sound is silent while the game plays on.
 void SdlHost::FocusChanged(bool focused) {
+  focused_ = focused;
+  ApplySoundLevel();
   if (!settings_.pauseOnFocusLoss || paused_ == !focused) return;
   paused_ = !focused;
   events_.push_back(HostEvent{paused_ ? HostEvent::Kind::Pause : HostEvent::Kind::Resume});

@@ -7,12 +7,17 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/host/host.h"
 #include "platform/host/pc_keyboard.h"
+#include "platform/host/player_input.h"
 #include "platform/host/sdl/audio_mixer.h"
+#include "platform/host/sdl/sdl_gamepad.h"
 #include "platform/host/sdl/sdl_host_settings.h"
 
 class SdlHost final : public Host {
@@ -37,6 +42,16 @@ class SdlHost final : public Host {
 
   const SdlHostSettings& Settings() const { return settings_; }
 
+  // The player's volume and mute as they are now (the hotkeys change them).
+  SoundLevel PlayersSoundLevel() const { return level_; }
+  // Told of every screenshot F12 writes: the retrace of the frame and the two files.
+  struct Screenshot {
+    uint64_t retrace = 0;
+    std::filesystem::path frame;    // 320x200, the frame as the game made it
+    std::filesystem::path picture;  // 1280x960, as the window shows it
+  };
+  std::function<void(const Screenshot&)> onScreenshot;
+
   // The two halves of PresentFrame, apart for the benchmark: the DAC colours and display memory
   // into the window's texture, and the texture onto the window.
   void UploadFrame(const DisplayFrame& frame);
@@ -47,6 +62,16 @@ class SdlHost final : public Host {
   void HandleEvent(const SDL_Event& event);
   void ToggleFullscreen();
   void FocusChanged(bool focused);
+  // The player's side of the events (sdl_player.cpp): the host's own keys, remapped keys,
+  // gamepads and the sound level.
+  bool TakeHostKey(const SDL_KeyboardEvent& key);
+  bool TakeRemappedKey(const SDL_KeyboardEvent& key);
+  void HandleGamepadEvent(const SDL_Event& event);
+  void PushKeystroke(const Keystroke& keystroke);
+  void ApplySoundLevel();
+  void SayOnStandardError(const std::string& line);
+  void KeepFrame(const DisplayFrame& frame);
+  void TakeScreenshot();
   void CountBenchFrame();
 
   static void AudioCallback(void* mixer, Uint8* stream, int lengthBytes);
@@ -68,6 +93,16 @@ class SdlHost final : public Host {
   bool benchDone_ = false;
 
   bool paused_ = false;  // for the lost focus: the machine was told Pause, the audio is paused
+  bool focused_ = true;
+  SoundLevel level_;
+  KeyRemap remap_;
+  GamepadInput gamepads_;
+  bool gamepadsReady_ = false;
+  std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+  // The last frame shown, as the game made it, for the screenshot.
+  std::vector<uint8_t> shownPixels_;
+  std::array<uint8_t, 768> shownPalette_{};
+  uint64_t shownRetrace_ = 0;
   std::deque<HostEvent> events_;
   KeyboardTranslator keyboard_;
 };

@@ -2,7 +2,35 @@
 
 #include <cstdlib>
 
+#include "platform/host/player_input.h"
+
 std::vector<Setting> SettingsOf(SdlHostSettings& settings) {
+  Setting keys = TextSetting(
+      "keys", "SPINDROPPER_KEYS", "MAP",
+      "Give the game other keystrokes for some keys, as KEY=KEYSTROKE pairs: \"A=Left D=Right "
+      "W=Up S=Down\". Keys are named A to Z, 0 to 9, F1 to F7, Enter, Esc, Space, Tab, Up, Down, "
+      "Left, Right, Home, End, PgUp, PgDn, Ins, Del, KP0 to KP9 and the like; a keystroke is such "
+      "a name, one character or a code/scan pair (0/72). A remapped letter no longer types "
+      "itself in the name entry.",
+      settings.keys);
+  keys.check = [](const std::string& text) -> std::optional<std::string> {
+    std::string error = ParseKeyRemap(text).error;
+    if (error.empty()) return std::nullopt;
+    return error;
+  };
+  Setting gamepad = TextSetting(
+      "gamepad", "SPINDROPPER_GAMEPAD", "MAP",
+      "Change what the gamepad's controls give, as CONTROL=KEYSTROKE pairs (or CONTROL=none): "
+      "\"B=none LeftShoulder=G\". The controls are A, B, X, Y, Back, Start, LeftShoulder, "
+      "RightShoulder, DpadUp, DpadDown, DpadLeft, DpadRight, StickUp, StickDown, StickLeft and "
+      "StickRight; by default the d-pad and the left stick are the arrow keys, A and B fire, "
+      "Start is Enter, Back is Esc, X is S and Y is N.",
+      settings.gamepad);
+  gamepad.check = [](const std::string& text) -> std::optional<std::string> {
+    std::string error = ParseGamepadMapping(text).error;
+    if (error.empty()) return std::nullopt;
+    return error;
+  };
   return {
       FlagSetting(
           "fullscreen", "SPINDROPPER_FULLSCREEN",
@@ -20,6 +48,25 @@ std::vector<Setting> SettingsOf(SdlHostSettings& settings) {
                   "the sound stop, and go on where they stopped when the focus comes back. Off by "
                   "default, so the game plays on as the original did.",
                   settings.pauseOnFocusLoss),
+      NumberSetting("volume", "SPINDROPPER_VOLUME", "PERCENT", 0, 100,
+                    "The loudness of the game's sounds and speaker, in steps of 10 (a value "
+                    "between two steps goes to the nearer); F9 and F10 change it while playing, "
+                    "and the game keeps the change here.",
+                    settings.volumePercent),
+      FlagSetting("mute", "SPINDROPPER_MUTE",
+                  "Start with the sound off; F8 turns it on and off while playing, and the game "
+                  "keeps the change here.",
+                  settings.muted),
+      FlagSetting("mute-when-inactive", "SPINDROPPER_MUTE_WHEN_INACTIVE",
+                  "Silence the sound while the window has no focus; the game plays on.",
+                  settings.muteWhenInactive),
+      keys,
+      gamepad,
+      TextSetting("screenshot-folder", "SPINDROPPER_SCREENSHOT_FOLDER", "DIR",
+                  "Write the screenshots of F12 into DIR, made when missing; by default "
+                  "$XDG_PICTURES_DIR/Spindropper (~/Pictures/Spindropper), or the game's own "
+                  "folder when it runs from there.",
+                  settings.screenshotFolder),
   };
 }
 

@@ -2,6 +2,7 @@
 // The SDL host's settings: what the player may set (the window, the sound), each described once
 // in SettingsOf, and what the program gives the host itself.
 
+#include <string>
 #include <vector>
 
 #include "platform/host/settings.h"
@@ -14,6 +15,12 @@ struct SdlHostSettings {
   int benchSeconds = 20;      // SPINDROPPER_BENCH_SECONDS: frames shown between the two markers
   // The machine's time stands still, and the sound with it, while the window has no focus.
   bool pauseOnFocusLoss = false;
+  int volumePercent = 100;  // in steps of 10; F9 and F10 change it
+  bool muted = false;       // F8 changes it
+  bool muteWhenInactive = false;
+  std::string keys;              // "A=Left D=Right": physical keys giving other keystrokes
+  std::string gamepad;           // "A=Space Y=none": the gamepad's mapping, control by control
+  std::string screenshotFolder;  // where F12 writes; empty: the program's default
 
   // The settings of the environment alone, for the platform's own programs (the test card, the
   // benchmarks): a value that is not right is passed over.

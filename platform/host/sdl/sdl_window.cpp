@@ -109,6 +109,7 @@ void SdlHost::Redraw() {
 
 void SdlHost::PresentFrame(const DisplayFrame& frame) {
   if (!texture_) return;
+  KeepFrame(frame);
   UploadFrame(frame);
   Redraw();
   if (settings_.benchMarkers) CountBenchFrame();

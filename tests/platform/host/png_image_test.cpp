@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/colour.h"
+#include "platform/host/screenshot_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -93,6 +94,56 @@ TEST(PngImage, OnlyIndexedPngsReadBackAndBadInputIsRefused) {
   EXPECT_FALSE(WritePng(folder / "no" / "such" / "folder.png",
                         {2, 1, std::vector<uint8_t>(2), std::vector<uint8_t>(768)}, 1, &error));
   EXPECT_NE(error.find("cannot write"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::tm Moment(int hour, int minute, int second) {
+  std::tm moment{};
+  moment.tm_year = 2026 - 1900;
+  moment.tm_mon = 11;
+  moment.tm_mday = 24;
+  moment.tm_hour = hour;
+  moment.tm_min = minute;
+  moment.tm_sec = second;
+  return moment;
+}
+
+TEST(ScreenshotFiles, NamesSortByTimeAndNeverReplaceAFile) {
+  TempFolder folder;
+  const std::filesystem::path shots = folder / "Pictures" / "Spindropper";
+  std::string error;
+  const auto first = ReserveScreenshotFiles(shots, Moment(10, 15, 30), &error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_EQ(first->frame, shots / "spindropper-20261224-101530-01.png");
+  EXPECT_EQ(first->picture, shots / "spindropper-20261224-101530-01-1280x960.png");
+  std::ofstream(first->frame) << "kept";
+
+  const auto second = ReserveScreenshotFiles(shots, Moment(10, 15, 30), &error);
+  ASSERT_TRUE(second) << error;
+  EXPECT_EQ(second->frame.filename(), "spindropper-20261224-101530-02.png");
+  const auto later = ReserveScreenshotFiles(shots, Moment(10, 16, 2), &error);
+  ASSERT_TRUE(later) << error;
+  EXPECT_EQ(later->frame.filename(), "spindropper-20261224-101602-01.png");
+  EXPECT_LT(first->frame.filename(), second->frame.filename());
+  EXPECT_LT(second->frame.filename(), later->frame.filename());
+  std::ifstream kept(first->frame);
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "kept");
+
+  // A picture of that name alone (left by someone else) moves both files on.
+  std::ofstream(shots / "spindropper-20261224-111111-01-1280x960.png") << "theirs";
+  const auto beside = ReserveScreenshotFiles(shots, Moment(11, 11, 11), &error);
+  ASSERT_TRUE(beside) << error;
+  EXPECT_EQ(beside->frame.filename(), "spindropper-20261224-111111-02.png");
+  EXPECT_FALSE(std::filesystem::exists(shots / "spindropper-20261224-111111-01.png"));
+
+  folder.Write("file", {1});
+  EXPECT_FALSE(ReserveScreenshotFiles(folder / "file" / "under", Moment(1, 2, 3), &error));
+  EXPECT_NE(error.find("cannot make the folder"), std::string::npos) << error;
 }
 
 }  // namespace

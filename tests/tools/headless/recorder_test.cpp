@@ -76,7 +76,7 @@ TEST(ReplayRecorder, AGamePlayedOnALateHostReplaysToTheFrame) {
   ReplayRecorder::Start start;
   start.dataFileHash = *DataFileHashIn(played.Path());
   start.hasAudio = true;
-  start.files.push_back(ScriptFileOf(played / "SPINDR.REC", "SPINDR.REC"));
+  start.files.push_back(ScriptFileIn(played.Path(), "SPINDR.REC"));
   start.madeBy = "the recorder test";
   std::string error;
   std::unique_ptr<ReplayRecorder> recorder =
@@ -132,6 +132,21 @@ TEST(ReplayRecorder, AGamePlayedOnALateHostReplaysToTheFrame) {
   for (const CapturedFrame& frame : result.hashed) {
     EXPECT_EQ(HashText(frame.hash), HashText(shown[frame.retrace])) << "frame " << frame.retrace;
   }
+}
+
+TEST(ReplayRecorder, TakesTheRunFoldersFileAsTheGameFindsIt) {
+  TempFolder folder;
+  EXPECT_EQ(ScriptFileIn(folder.Path(), "SPINDR.REC"), (ScriptFile{"SPINDR.REC", std::nullopt}));
+  folder.Write("Spindr.Rec", {1, 2, 3});
+  EXPECT_EQ(ScriptFileIn(folder.Path(), "SPINDR.REC"),
+            (ScriptFile{"SPINDR.REC", std::vector<uint8_t>{1, 2, 3}}));
+  folder.Write("SPINDR.REC", {4});
+  EXPECT_EQ(ScriptFileIn(folder.Path(), "SPINDR.REC").bytes, std::vector<uint8_t>{4})
+      << "the exact name first";
+  bool tooLarge = false;
+  folder.Write("BIG.REC", std::vector<uint8_t>(kScriptFileMaxBytes + 5, 7));
+  EXPECT_EQ(ScriptFileIn(folder.Path(), "BIG.REC", &tooLarge).bytes->size(), kScriptFileMaxBytes);
+  EXPECT_TRUE(tooLarge);
 }
 
 TEST(ReplayRecorder, SaysWhyItCannotWrite) {

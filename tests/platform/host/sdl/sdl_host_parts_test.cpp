@@ -12,6 +12,7 @@
 #include "platform/host/letterbox.h"
 #include "platform/host/pc_keyboard.h"
 #include "platform/host/sdl/audio_mixer.h"
+#include "platform/host/sdl/sdl_gamepad.h"
 #include "platform/host/sdl/sdl_keys.h"
 
 namespace {
@@ -355,6 +356,53 @@ TEST(SoundLevel, TheVolumeMovesInStepsOfTenWithinNoneAndFull) {
   for (const auto& c : cases) {
     EXPECT_EQ(StepVolume(c.percent, c.steps), c.result) << c.percent << " by " << c.steps;
   }
+}
+
+// SDL's game controller buttons and axes as the keystrokes the game receives, with the default
+// mapping.
+TEST(Gamepad, SdlsButtonsAndStickGiveTheGamesKeystrokes) {
+  const struct {
+    SDL_GameControllerButton button;
+    std::vector<Keystroke> keystrokes;
+  } buttons[] = {
+      {SDL_CONTROLLER_BUTTON_A, {{32, 57}}},        {SDL_CONTROLLER_BUTTON_B, {{32, 57}}},
+      {SDL_CONTROLLER_BUTTON_X, {{'S', 31}}},       {SDL_CONTROLLER_BUTTON_Y, {{'N', 49}}},
+      {SDL_CONTROLLER_BUTTON_START, {{13, 28}}},    {SDL_CONTROLLER_BUTTON_BACK, {{27, 1}}},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, {{0, 72}}},   {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {{0, 80}}},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, {{0, 75}}}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {{0, 77}}},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {}},     {SDL_CONTROLLER_BUTTON_GUIDE, {}},
+      {SDL_CONTROLLER_BUTTON_LEFTSTICK, {}},        {SDL_CONTROLLER_BUTTON_INVALID, {}},
+  };
+  GamepadInput pads;
+  for (const auto& c : buttons) {
+    EXPECT_EQ(pads.ButtonDown(0, c.button), c.keystrokes) << int(c.button);
+  }
+
+  const struct {
+    SDL_JoystickID pad;
+    SDL_GameControllerAxis axis;
+    int value;
+    std::vector<Keystroke> keystrokes;
+  } axes[] = {
+      {0, SDL_CONTROLLER_AXIS_LEFTX, 32767, {{0, 77}}},   // pushed right: Right
+      {0, SDL_CONTROLLER_AXIS_LEFTX, 30000, {}},          // held: once only
+      {1, SDL_CONTROLLER_AXIS_LEFTX, 32767, {{0, 77}}},   // a second gamepad has its own stick
+      {0, SDL_CONTROLLER_AXIS_LEFTX, 0, {}},              // back in the middle: nothing
+      {0, SDL_CONTROLLER_AXIS_LEFTY, -32768, {{0, 72}}},  // pushed up: Up, the cannon stops
+      {0, SDL_CONTROLLER_AXIS_LEFTY, 32767, {{0, 80}}},
+      {0, SDL_CONTROLLER_AXIS_LEFTX, -20000, {{0, 75}}},
+      {0, SDL_CONTROLLER_AXIS_RIGHTX, 32767, {}},  // the right stick does nothing
+      {0, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767, {}},
+  };
+  for (const auto& c : axes) {
+    EXPECT_EQ(pads.AxisMotion(c.pad, c.axis, c.value), c.keystrokes)
+        << "pad " << c.pad << " axis " << int(c.axis) << " at " << c.value;
+  }
+
+  // The settings' mapping in place of the default.
+  GamepadInput mapped(ParseGamepadMapping("A=G StickRight=none").mapping);
+  EXPECT_EQ(mapped.ButtonDown(0, SDL_CONTROLLER_BUTTON_A), (std::vector<Keystroke>{{'G', 34}}));
+  EXPECT_TRUE(mapped.AxisMotion(0, SDL_CONTROLLER_AXIS_LEFTX, 32767).empty());
 }
 
 }  // namespace
