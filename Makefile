@@ -1,6 +1,10 @@
 # The two commands of the quick start:
 #   make play   builds everything (installing the Debian packages it needs) and starts the game
 #   make test   the same set-up, then every test through CTest
+# and the browser's:
+#   make web       builds the page into WEB_BUILD_DIR/web with Debian's Emscripten
+#   make serve     serves it on 127.0.0.1 (PORT, or a free port) and prints the address
+#   make web-test  the unit and golden tests under Node.js and the page in Debian's chromium
 # The game runs in BUILD_DIR/run, which holds SPINDRP.DAT (written by every build) and keeps the
 # player's SPINDR.REC across rebuilds and `make clean`.
 
@@ -12,7 +16,18 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev \
   libcli11-dev libtomlplusplus-dev
 
-.PHONY: all play test build configure packages clean
+WEB_BUILD_DIR ?= build-web
+PORT ?= 0
+NODE := /usr/bin/node
+# npm comes with Debian's nodejs as a package of its own; a Node.js from elsewhere brings its own.
+WEB_PACKAGES := cmake make emscripten nodejs googletest libstb-dev \
+  $(if $(shell command -v npm 2>/dev/null),,npm)
+BROWSER_PACKAGES := chromium
+# Emscripten's JavaScript tools find their modules here; its programs run under Node.js.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+WEB_CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CROSSCOMPILING_EMULATOR=$(NODE);--no-experimental-fetch"
+
+.PHONY: all play test build configure packages clean web web-packages serve web-test
 
 all: build
 
@@ -30,6 +45,25 @@ play: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -LE xvfb
+
+web-packages:
+	@tools/install-packages.sh $(WEB_PACKAGES)
+
+web: web-packages
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD_DIR) $(WEB_CMAKE_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD_DIR) -j$(JOBS)
+
+serve: web
+	@$(NODE) tools/web/serve.mjs $(WEB_BUILD_DIR)/web $(PORT)
+
+# playwright-core, pinned by tests/web/package-lock.json, goes into the build folder with its
+# npm cache; it drives Debian's chromium, never a browser of its own.
+web-test: web
+	@tools/install-packages.sh $(BROWSER_PACKAGES)
+	@mkdir -p $(WEB_BUILD_DIR)/npm
+	@cp tests/web/package.json tests/web/package-lock.json $(WEB_BUILD_DIR)/npm/
+	@cd $(WEB_BUILD_DIR)/npm && npm ci --cache "$$PWD/../npm-cache" --no-audit --no-fund --loglevel=error >/dev/null
+	cd $(WEB_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
 # Removes what the build made; the run folder's SPINDR.REC is not the build's and stays.
 clean:

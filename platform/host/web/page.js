@@ -1,0 +1,412 @@
+// The page layer of the web host: the canvas, the console under it, the keys, Web Audio, the
+// start overlay, the tab's visibility and the run folder in IndexedDB. The game itself is the
+// module built from app/web (spindropper.js and spindropper.wasm); its web host calls the
+// functions of `page` below through web_host_library.js, and the page's handlers call the host
+// through the functions the module exports.
+//
+// One thread: the program runs until its host waits, then gives the browser its turn until the
+// deadline or a key (ASYNCIFY). Timers wake it through a message, so that the browser's clamping
+// of deeply nested timers never delays a retrace.
+
+(function () {
+  'use strict';
+
+  const RUN_FOLDER = '/spindropper';
+  const DATA_FILE = 'SPINDRP.DAT';
+  const WIDTH = 320;
+  const HEIGHT = 200;
+  // The speaker's square wave, as loud beside the samples as on the desktop.
+  const TONE_GAIN = 3000 / 32768;
+
+  const stage = document.getElementById('stage');
+  const canvas = document.getElementById('screen');
+  const overlay = document.getElementById('overlay');
+  const overlayText = document.getElementById('overlay-text');
+  const consoleText = document.getElementById('console');
+  const status = document.getElementById('status');
+  const fullscreenButton = document.getElementById('fullscreen');
+  const againButton = document.getElementById('again');
+
+  const context = canvas.getContext('2d', { alpha: false });
+  const image = context.createImageData(WIDTH, HEIGHT);
+
+  let module = null;
+  let state = 'loading'; // loading, ready, running, ended
+  let audio = null;
+  let storage = 'none'; // none, indexeddb, memory
+
+  // What the tests and the benchmark read: frames shown, their gaps, the time the program ran
+  // and the time of it spent putting frames on the canvas, the saves stored.
+  const stats = {
+    presents: 0,
+    firstPresentMs: null,
+    lastPresentMs: null,
+    maxGapMs: 0,
+    runningMs: 0,
+    canvasMs: 0,
+    sinceMs: performance.now(),
+    filesStored: 0,
+  };
+  function resetStats() {
+    stats.presents = 0;
+    stats.lastPresentMs = null;
+    stats.maxGapMs = 0;
+    stats.runningMs = 0;
+    stats.canvasMs = 0;
+    stats.sinceMs = performance.now();
+  }
+
+  function setState(next) {
+    state = next;
+    document.body.dataset.state = next;
+  }
+
+  // --- The sleep: one wake pending at a time -----------------------------------------------
+
+  let pendingWake = null;
+  let pendingTimer = 0;
+  let awakeSinceMs = 0;
+  const wakeChannel = new MessageChannel();
+  wakeChannel.port1.onmessage = function () {
+    const wake = pendingWake;
+    if (!wake) return;
+    pendingWake = null;
+    clearTimeout(pendingTimer);
+    awakeSinceMs = performance.now();
+    wake();
+  };
+  function wakeSoon() {
+    if (pendingWake) wakeChannel.port2.postMessage(0);
+  }
+
+  // --- The calls of the web host -----------------------------------------------------------
+
+  const page = {
+    sleepUntil: function (wakeMs, wakeUp) {
+      const now = performance.now();
+      stats.runningMs += now - awakeSinceMs;
+      pendingWake = wakeUp;
+      if (Number.isFinite(wakeMs)) {
+        const delayMs = Math.max(0, Math.ceil(wakeMs - now));
+        pendingTimer = setTimeout(function () {
+          wakeChannel.port2.postMessage(0);
+        }, delayMs);
+      }
+    },
+
+    writeConsole: function (text) {
+      consoleText.textContent += text.replace(/\r\n/g, '\n').replace(/\r/g, '');
+      consoleText.scrollTop = consoleText.scrollHeight;
+    },
+
+    showCanvas: function (shown) {
+      canvas.hidden = !shown;
+    },
+
+    putFrame: function (rgba) {
+      const start = performance.now();
+      image.data.set(rgba);
+      context.putImageData(image, 0, 0);
+      const end = performance.now();
+      stats.canvasMs += end - start;
+      if (stats.firstPresentMs === null) stats.firstPresentMs = end;
+      if (stats.lastPresentMs !== null) {
+        stats.maxGapMs = Math.max(stats.maxGapMs, start - stats.lastPresentMs);
+      }
+      stats.lastPresentMs = start;
+      stats.presents++;
+    },
+
+    hasAudio: function () {
+      return audio !== null;
+    },
+
+    // A new sample replaces the one that plays, as on the card.
+    playSample: function (bytes, rateHz) {
+      if (!audio) return;
+      if (audio.source) {
+        audio.source.onended = null;
+        audio.source.stop();
+        audio.source.disconnect();
+        audio.source = null;
+      }
+      if (bytes.length === 0 || rateHz <= 0) return;
+      // Web Audio takes buffers of 3000 Hz and more; a slower sample is stretched to twice, four
+      // times... its length at twice, four times its rate.
+      let repeat = 1;
+      while (rateHz * repeat < 3000) repeat *= 2;
+      let buffer;
+      try {
+        buffer = audio.context.createBuffer(1, bytes.length * repeat, rateHz * repeat);
+      } catch (error) {
+        return; // a rate Web Audio cannot play: the card stays silent, the game goes on
+      }
+      const samples = buffer.getChannelData(0);
+      for (let i = 0; i < samples.length; i++) samples[i] = (bytes[(i / repeat) | 0] - 128) / 128;
+      const source = audio.context.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.context.destination);
+      source.onended = function () {
+        if (audio && audio.source === source) audio.source = null;
+        source.disconnect();
+      };
+      source.start();
+      audio.source = source;
+    },
+
+    setTone: function (frequencyHz) {
+      if (!audio) return;
+      if (!audio.tone) {
+        if (!(frequencyHz > 0)) return;
+        const oscillator = audio.context.createOscillator();
+        const gain = audio.context.createGain();
+        oscillator.type = 'square';
+        gain.gain.value = 0;
+        oscillator.connect(gain);
+        gain.connect(audio.context.destination);
+        oscillator.start();
+        audio.tone = { oscillator: oscillator, gain: gain };
+      }
+      const now = audio.context.currentTime;
+      if (frequencyHz > 0) audio.tone.oscillator.frequency.setValueAtTime(frequencyHz, now);
+      audio.tone.gain.gain.setValueAtTime(frequencyHz > 0 ? TONE_GAIN : 0, now);
+    },
+
+    suspendAudio: function (suspended) {
+      if (!audio) return;
+      (suspended ? audio.context.suspend() : audio.context.resume()).catch(function () {});
+    },
+
+    storeFiles: storeFiles,
+
+    programEnded: function (exitCode) {
+      setState('ended');
+      page.setTone(0);
+      page.playSample(new Uint8Array(0), 0);
+      document.body.dataset.exitCode = String(exitCode);
+      status.textContent = 'The program ended with exit code ' + exitCode + '.';
+      againButton.hidden = false;
+    },
+  };
+
+  // --- The run folder: IndexedDB under /spindropper ----------------------------------------
+
+  function syncFiles(populate) {
+    return new Promise(function (resolve, reject) {
+      module.FS.syncfs(populate, function (error) {
+        if (error) reject(error);
+        else resolve();
+      });
+    });
+  }
+
+  let storing = false;
+  let storeAgain = false;
+  // Stores the run folder after a save; saves that come while one is stored follow it.
+  function storeFiles() {
+    if (storage !== 'indexeddb') return;
+    if (storing) {
+      storeAgain = true;
+      return;
+    }
+    storing = true;
+    syncFiles(false)
+      .then(function () {
+        stats.filesStored++;
+        document.body.dataset.filesStored = String(stats.filesStored);
+      })
+      .catch(function (error) {
+        status.textContent = 'The high scores could not be stored in this browser: ' + error;
+      })
+      .finally(function () {
+        storing = false;
+        if (storeAgain) {
+          storeAgain = false;
+          storeFiles();
+        }
+      });
+  }
+
+  function sameBytes(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // Fills the run folder before the game starts: the table and the data file from IndexedDB,
+  // and the served data file written only when it differs from the stored one, so that it is
+  // stored once and not again on every visit.
+  async function prepareFiles() {
+    const FS = module.FS;
+    FS.mkdir(RUN_FOLDER);
+    try {
+      FS.mount(FS.filesystems.IDBFS, {}, RUN_FOLDER);
+      await syncFiles(true);
+      storage = 'indexeddb';
+    } catch (error) {
+      storage = 'memory';
+      status.textContent = 'This browser keeps no files for the page: the high scores last ' +
+        'until it is closed.';
+    }
+    const path = RUN_FOLDER + '/' + DATA_FILE;
+    let stored = null;
+    try {
+      stored = FS.readFile(path);
+    } catch (error) {
+      stored = null;
+    }
+    let served = null;
+    try {
+      const response = await fetch(DATA_FILE);
+      if (response.ok) served = new Uint8Array(await response.arrayBuffer());
+    } catch (error) {
+      served = null; // offline: the stored copy, if any, plays
+    }
+    const kept = served !== null && stored !== null && sameBytes(stored, served);
+    if (served && !kept) {
+      FS.writeFile(path, served);
+      if (storage === 'indexeddb') await syncFiles(false).catch(function () {});
+    }
+    // For the tests: whether this visit wrote the data file or found it stored already.
+    document.body.dataset.dataFile = kept ? 'kept' : served ? 'written' : stored ? 'offline' : 'missing';
+  }
+
+  // --- The canvas on the stage, by the desktop window's letterbox rule ---------------------
+
+  function layout() {
+    const width = stage.clientWidth;
+    const height = stage.clientHeight;
+    let rect;
+    if (module) {
+      const at = module._spindropper_fit_picture(width, height) >> 2;
+      rect = module.HEAP32.subarray(at, at + 4);
+    } else {
+      const fitWidth = Math.min(width, Math.floor((height * 4) / 3));
+      const fitHeight = Math.floor((fitWidth * 3) / 4);
+      rect = [(width - fitWidth) >> 1, (height - fitHeight) >> 1, fitWidth, fitHeight];
+    }
+    canvas.style.left = rect[0] + 'px';
+    canvas.style.top = rect[1] + 'px';
+    canvas.style.width = rect[2] + 'px';
+    canvas.style.height = rect[3] + 'px';
+  }
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+    } else if (stage.requestFullscreen) {
+      stage.requestFullscreen().catch(function () {});
+    }
+  }
+
+  // --- Keys ---------------------------------------------------------------------------------
+
+  let keyText = 0; // two 64-byte strings in the module's memory: the code and the key
+
+  function keyModifiers(event) {
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+      (event.metaKey ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0);
+  }
+
+  function onKeyDown(event) {
+    if (state === 'ready') {
+      if (event.ctrlKey || event.altKey || event.metaKey || /^F\d+$/.test(event.code)) return;
+      event.preventDefault();
+      start();
+      return;
+    }
+    if (state !== 'running' || event.isComposing) return;
+    module.stringToUTF8(event.code, keyText, 64);
+    module.stringToUTF8(event.key, keyText + 64, 64);
+    const action = module._spindropper_key_down(keyText, keyText + 64, keyModifiers(event),
+      event.repeat ? 1 : 0);
+    if (action === 0) return;
+    event.preventDefault();
+    if (action === 2) toggleFullscreen();
+    wakeSoon();
+  }
+
+  function onVisibilityChange() {
+    if (state !== 'running') return;
+    module._spindropper_set_hidden(document.hidden ? 1 : 0);
+    wakeSoon();
+  }
+
+  // --- Start --------------------------------------------------------------------------------
+
+  function openAudio() {
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    if (!AudioContextClass) return;
+    try {
+      audio = { context: new AudioContextClass(), source: null, tone: null };
+      audio.context.resume().catch(function () {});
+    } catch (error) {
+      audio = null;
+    }
+  }
+
+  // The player's click or key: it lets the page play sound, and the game begins.
+  function start() {
+    if (state !== 'ready') return;
+    openAudio();
+    overlay.hidden = true;
+    canvas.focus();
+    setState('running');
+    keyText = module._malloc(128);
+    awakeSinceMs = performance.now();
+    resetStats();
+    stats.startMs = awakeSinceMs;
+    module.callMain([]);
+    if (document.hidden) onVisibilityChange();
+  }
+
+  async function load() {
+    setState('loading');
+    try {
+      module = await SpindropperModule({
+        noInitialRun: true,
+        spindropperPage: page,
+        print: function (text) {
+          console.log(text);
+        },
+        printErr: function (text) {
+          console.warn(text);
+        },
+      });
+      await prepareFiles();
+    } catch (error) {
+      overlayText.textContent = 'The game could not be loaded: ' + error;
+      return;
+    }
+    layout();
+    overlayText.textContent = 'Click or press a key to start';
+    setState('ready');
+  }
+
+  window.addEventListener('keydown', onKeyDown);
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+  document.addEventListener('visibilitychange', onVisibilityChange);
+  overlay.addEventListener('pointerdown', function (event) {
+    event.preventDefault();
+    start();
+  });
+  fullscreenButton.addEventListener('click', function () {
+    fullscreenButton.blur();
+    toggleFullscreen();
+  });
+  againButton.addEventListener('click', function () {
+    location.reload();
+  });
+
+  window.spindropper = {
+    stats: stats,
+    resetStats: resetStats,
+    get state() {
+      return state;
+    },
+  };
+
+  layout();
+  load();
+})();

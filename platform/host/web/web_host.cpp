@@ -1,0 +1,147 @@
+#include "platform/host/web/web_host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/host/browser_keys.h"
+#include "platform/host/code_page_850.h"
+#include "platform/host/colour.h"
+
+namespace {
+
+constexpr std::size_t kScreenPixels = 320 * 200;
+
+// True when the text is one character: a KeyboardEvent's key names its character that way, and
+// every other key by a word ("Enter", "ArrowLeft", "Dead").
+bool IsOneCharacter(std::string_view utf8) {
+  if (utf8.empty()) return false;
+  std::size_t at = 0;
+  Utf8CharToCp850(utf8, at);
+  return at == utf8.size();
+}
+
+// The letter 'a' to 'z' a key types on the player's layout, from its key, or 0.
+char LayoutLetterOf(std::string_view key) {
+  if (key.size() != 1) return 0;
+  const char c = key[0];
+  if (c >= 'a' && c <= 'z') return c;
+  if (c >= 'A' && c <= 'Z') return char(c - 'A' + 'a');
+  return 0;
+}
+
+}  // namespace
+
+WebHost::WebHost(WebPage& page) : page_(page), rgba_(kScreenPixels, 0xFF000000u) {}
+
+int64_t WebHost::PageNowNs() { return int64_t(std::llround(page_.NowMs() * 1e6)); }
+
+int64_t WebHost::NowNs() { return clock_.Now(PageNowNs()); }
+
+// The one place the program lets the browser run: the page's sleep returns at the deadline, at a
+// key, or when the tab is hidden or shown. While the tab is hidden the clock stands still, so no
+// deadline comes until it is shown again.
+void WebHost::WaitUntil(int64_t deadlineNs) {
+  for (;;) {
+    if (!events_.empty()) return;
+    if (NowNs() >= deadlineNs) return;
+    // The page's clock counts in milliseconds; the wake is rounded up to the next microsecond,
+    // so that the page's time on waking is never short of the deadline by a rounding.
+    const int64_t wakeNs = clock_.HostTimeOf(deadlineNs);
+    page_.SleepUntil(wakeNs == kNever ? std::numeric_limits<double>::infinity()
+                                      : double((wakeNs + 999) / 1000) / 1000.0);
+  }
+}
+
+bool WebHost::NextEvent(HostEvent& event) {
+  if (events_.empty()) return false;
+  event = events_.front();
+  events_.pop_front();
+  return true;
+}
+
+void WebHost::Queue(const Keystroke& keystroke) {
+  events_.push_back(HostEvent{HostEvent::Kind::Keystroke, keystroke.character, keystroke.scanCode});
+}
+
+// The page takes from the browser only the keys the game can read: keys without Ctrl, Alt or the
+// system key that give a keystroke, and Ctrl+Break. Function keys (F5 reloads, F11 is the
+// browser's fullscreen, F12 its tools) and every shortcut stay the browser's; Alt+Enter is the
+// host's own fullscreen and never reaches the program.
+PageKeyAction WebHost::KeyDown(std::string_view code, std::string_view key,
+                               PageKeyModifiers modifiers, bool repeat) {
+  const uint16_t hidKey = HidKeyOfBrowserCode(code);
+  if (modifiers.alt && !modifiers.ctrl && !modifiers.meta &&
+      (hidKey == HidKey::kEnter || hidKey == HidKey::kKeypadEnter)) {
+    return repeat ? PageKeyAction::Taken : PageKeyAction::ToggleFullscreen;
+  }
+  if (modifiers.meta) return PageKeyAction::LetThrough;
+  if (hidKey >= HidKey::kF1 && hidKey <= HidKey::kF12) return PageKeyAction::LetThrough;
+
+  const KeyPress press = keyboard_.KeyDown(
+      hidKey, LayoutLetterOf(key),
+      KeyModifiers{modifiers.shift, modifiers.ctrl, modifiers.alt, modifiers.numLock});
+  if (press.kind == KeyPress::Kind::Break) {
+    events_.push_back(HostEvent{HostEvent::Kind::Break});
+    return PageKeyAction::Taken;
+  }
+  // Ctrl and Alt with a key are the browser's shortcuts; the game reads none of them. Both at once
+  // with a character is AltGr on some systems, typing that character.
+  const bool altGraph = modifiers.ctrl && modifiers.alt && IsOneCharacter(key);
+  if ((modifiers.ctrl || modifiers.alt) && !altGraph) return PageKeyAction::LetThrough;
+  if (press.kind == KeyPress::Kind::Keystroke && !altGraph) {
+    Queue(press.keystroke);
+    return PageKeyAction::Taken;
+  }
+  // The browser gives a key's character with the key itself: its key names it.
+  if (!IsOneCharacter(key)) return PageKeyAction::LetThrough;
+  const std::vector<Keystroke> typed = keyboard_.Text(key);
+  for (const Keystroke& keystroke : typed) Queue(keystroke);
+  return typed.empty() ? PageKeyAction::LetThrough : PageKeyAction::Taken;
+}
+
+void WebHost::SetHidden(bool hidden) {
+  if (hidden == clock_.Paused()) return;
+  const int64_t now = PageNowNs();
+  if (hidden) {
+    clock_.Pause(now);
+  } else {
+    clock_.Resume(now);
+  }
+  page_.SuspendAudio(hidden);
+}
+
+void WebHost::OpenDisplay() {
+  displayOpen_ = true;
+  paletteKnown_ = false;
+  std::fill(rgba_.begin(), rgba_.end(), 0xFF000000u);
+  page_.PutFrame(rgba_);
+  page_.ShowCanvas(true);
+}
+
+void WebHost::CloseDisplay() {
+  if (!displayOpen_) return;
+  displayOpen_ = false;
+  page_.ShowCanvas(false);
+}
+
+void WebHost::PresentFrame(const DisplayFrame& frame) {
+  if (!displayOpen_) return;
+  if (!paletteKnown_ || frame.palette.size() != lastPalette_.size() ||
+      !std::equal(frame.palette.begin(), frame.palette.end(), lastPalette_.begin())) {
+    ExpandDacPaletteRgba(frame.palette, colours_);
+    const std::size_t kept = std::min(frame.palette.size(), lastPalette_.size());
+    std::copy_n(frame.palette.begin(), kept, lastPalette_.begin());
+    paletteKnown_ = frame.palette.size() == lastPalette_.size();
+  }
+  const std::size_t available = std::min(frame.pixels.size(), kScreenPixels);
+  for (std::size_t at = 0; at < available; ++at) rgba_[at] = colours_[frame.pixels[at]];
+  std::fill(rgba_.begin() + std::ptrdiff_t(available), rgba_.end(), colours_[0]);
+  page_.PutFrame(rgba_);
+}
+
+void WebHost::StartSample(std::vector<uint8_t> samples, uint32_t rateHz) {
+  page_.PlaySample(samples, rateHz);
+}
+
+void WebHost::SetSpeakerTone(double frequencyHz) { page_.SetTone(frequencyHz); }

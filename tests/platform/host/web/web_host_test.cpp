@@ -1,0 +1,346 @@
+// The web host against a page of the test's own: the keys the page takes from the browser and
+// what they give, the waits that end at their deadline or at a key, the clock that stands still
+// while the tab is hidden, frames through the palette, sound and stores. A whole game runs on it
+// too, with and without a hidden minute in the middle of play.
+
+#include "platform/host/web/web_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "game/program.h"
+#include "platform/core/timeline.h"
+#include "platform/services/program.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// A page whose clock moves only while the program sleeps, and on which things happen at set
+// times of that clock: the player's keys, the tab hidden or shown.
+class FakePage final : public WebPage {
+ public:
+  struct Happening {
+    double atMs = 0;
+    std::function<void()> action;
+  };
+
+  double nowMs = 1000;                // a page has been open a while when the program starts
+  std::vector<Happening> happenings;  // in time order
+  std::size_t nextHappening = 0;
+  std::vector<double> sleeps;  // the wake times asked for
+  bool ranOut = false;         // the program went on waiting after the last happening
+
+  std::string console;
+  std::vector<bool> canvasShown;
+  std::vector<std::vector<uint32_t>> frames;  // kept when keepFrames
+  bool keepFrames = true;
+  std::size_t framesPut = 0;
+  bool audio = true;
+  struct Sample {
+    std::vector<uint8_t> bytes;
+    uint32_t rateHz = 0;
+  };
+  std::vector<Sample> samples;
+  std::vector<double> tones;
+  std::vector<bool> audioSuspended;
+  int stores = 0;
+
+  void At(double atMs, std::function<void()> action) {
+    happenings.push_back(Happening{atMs, std::move(action)});
+  }
+
+  double NowMs() override { return nowMs; }
+  void SleepUntil(double wakeMs) override {
+    sleeps.push_back(wakeMs);
+    if (nextHappening < happenings.size() && happenings[nextHappening].atMs <= wakeMs) {
+      Happening& next = happenings[nextHappening++];
+      nowMs = std::max(nowMs, next.atMs);
+      next.action();
+      return;
+    }
+    // With nothing more to happen, a program still running a minute on never ends: stop it.
+    const double lastMs = happenings.empty() ? 0 : happenings.back().atMs;
+    if (std::isinf(wakeMs) || (nextHappening == happenings.size() && wakeMs > lastMs + 60'000)) {
+      ranOut = true;
+      throw ProgramExit{99};
+    }
+    nowMs = std::max(nowMs, wakeMs);
+  }
+  TimeOfDay LocalTime() override { return TimeOfDay{12, 34, 56, 78}; }
+  void WriteConsole(std::string_view utf8) override { console += utf8; }
+  void ShowCanvas(bool shown) override { canvasShown.push_back(shown); }
+  void PutFrame(std::span<const uint32_t> rgba) override {
+    ++framesPut;
+    if (keepFrames) frames.emplace_back(rgba.begin(), rgba.end());
+  }
+  bool HasAudio() override { return audio; }
+  void PlaySample(std::span<const uint8_t> bytes, uint32_t rateHz) override {
+    samples.push_back(Sample{{bytes.begin(), bytes.end()}, rateHz});
+  }
+  void SetTone(double frequencyHz) override { tones.push_back(frequencyHz); }
+  void SuspendAudio(bool suspended) override { audioSuspended.push_back(suspended); }
+  void StoreFiles() override { ++stores; }
+};
+
+std::vector<HostEvent> TakeEvents(WebHost& host) {
+  std::vector<HostEvent> events;
+  HostEvent event;
+  while (host.NextEvent(event)) events.push_back(event);
+  return events;
+}
+
+struct KeyCase {
+  const char* what;
+  const char* code;
+  const char* key;
+  PageKeyModifiers modifiers;
+  bool repeat;
+  PageKeyAction action;
+  std::vector<Keystroke> keystrokes;
+};
+
+TEST(WebHostKeys, ThePageTakesOnlyTheKeysTheGameCanRead) {
+  const PageKeyModifiers none{};
+  const PageKeyModifiers shift{.shift = true};
+  const PageKeyModifiers ctrl{.ctrl = true};
+  const PageKeyModifiers alt{.alt = true};
+  const PageKeyModifiers meta{.meta = true};
+  const PageKeyModifiers altGraph{.ctrl = true, .alt = true};
+  const PageKeyModifiers numLock{.numLock = true};
+  using enum PageKeyAction;
+  const KeyCase cases[] = {
+      {"Enter", "Enter", "Enter", none, false, Taken, {{13, 0x1C}}},
+      {"keypad Enter", "NumpadEnter", "Enter", none, false, Taken, {{13, 0x1C}}},
+      {"Esc", "Escape", "Escape", none, false, Taken, {{27, 0x01}}},
+      {"Space, which would scroll the page", "Space", " ", none, false, Taken, {{' ', 0x39}}},
+      {"Backspace, once the browser's back",
+       "Backspace",
+       "Backspace",
+       none,
+       false,
+       Taken,
+       {{8, 0x0E}}},
+      {"a capital letter", "KeyG", "G", shift, false, Taken, {{'G', 0x22}}},
+      {"a small letter", "KeyM", "m", none, false, Taken, {{'m', 0x32}}},
+      {"a held arrow repeats", "ArrowRight", "ArrowRight", none, true, Taken, {{0, 77}}},
+      {"Home", "Home", "Home", none, false, Taken, {{0, 71}}},
+      {"the keypad's 7 without Num Lock", "Numpad7", "Home", none, false, Taken, {{0, 71}}},
+      {"the keypad's 7 with Num Lock", "Numpad7", "7", numLock, false, Taken, {{'7', 0x47}}},
+      {"an accented letter of the layout", "Quote", "ã", none, false, Taken, {{0xC6, 0x28}}},
+      {"AltGr typing a character", "KeyQ", "@", altGraph, false, Taken, {{'@', 0x10}}},
+      {"F5 reloads", "F5", "F5", none, false, LetThrough, {}},
+      {"F11 is the browser's fullscreen", "F11", "F11", none, false, LetThrough, {}},
+      {"F12 opens the browser's tools", "F12", "F12", none, false, LetThrough, {}},
+      {"F1 with Shift", "F1", "F1", shift, false, LetThrough, {}},
+      {"Ctrl+R", "KeyR", "r", ctrl, false, LetThrough, {}},
+      {"Ctrl+Enter", "Enter", "Enter", ctrl, false, LetThrough, {}},
+      {"Alt+Left, the browser's back", "ArrowLeft", "ArrowLeft", alt, false, LetThrough, {}},
+      {"the system key with a letter", "KeyQ", "q", meta, false, LetThrough, {}},
+      {"Shift alone", "ShiftLeft", "Shift", shift, false, LetThrough, {}},
+      {"a dead key waits for its letter", "BracketLeft", "Dead", none, false, LetThrough, {}},
+      {"a key without a name", "", "Unidentified", none, false, LetThrough, {}},
+      {"Alt+Enter", "Enter", "Enter", alt, false, ToggleFullscreen, {}},
+      {"Alt+Enter held down", "Enter", "Enter", alt, true, Taken, {}},
+  };
+  for (const KeyCase& c : cases) {
+    FakePage page;
+    WebHost host(page);
+    EXPECT_EQ(host.KeyDown(c.code, c.key, c.modifiers, c.repeat), c.action) << c.what;
+    std::vector<Keystroke> keystrokes;
+    for (const HostEvent& event : TakeEvents(host)) {
+      EXPECT_EQ(event.kind, HostEvent::Kind::Keystroke) << c.what;
+      keystrokes.push_back(Keystroke{event.character, event.scanCode});
+    }
+    EXPECT_EQ(keystrokes, c.keystrokes) << c.what;
+  }
+}
+
+TEST(WebHostKeys, CtrlBreakIsTheBreakKey) {
+  FakePage page;
+  WebHost host(page);
+  EXPECT_EQ(host.KeyDown("Pause", "Cancel", PageKeyModifiers{.ctrl = true}, false),
+            PageKeyAction::Taken);
+  const std::vector<HostEvent> events = TakeEvents(host);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, HostEvent::Kind::Break);
+  EXPECT_EQ(host.KeyDown("Pause", "Pause", PageKeyModifiers{}, false), PageKeyAction::LetThrough);
+  EXPECT_TRUE(TakeEvents(host).empty());
+}
+
+TEST(WebHostWaits, AWaitSleepsToItsDeadlineAndAKeyEndsItEarly) {
+  FakePage page;
+  WebHost host(page);
+  const int64_t start = host.NowNs();
+  EXPECT_EQ(start, 1'000'000'000);
+  host.WaitUntil(start + 20'000'000);
+  EXPECT_EQ(host.NowNs(), start + 20'000'000);
+  ASSERT_EQ(page.sleeps.size(), 1u);
+  EXPECT_DOUBLE_EQ(page.sleeps[0], 1020.0);
+
+  page.At(1030, [&] { host.KeyDown("Enter", "Enter", {}, false); });
+  host.WaitUntil(start + 500'000'000);
+  EXPECT_EQ(host.NowNs(), start + 30'000'000) << "woken by the key, not at the deadline";
+  EXPECT_EQ(TakeEvents(host).size(), 1u);
+
+  // A key waiting already: no sleep at all.
+  page.sleeps.clear();
+  host.KeyDown("Enter", "Enter", {}, false);
+  host.WaitUntil(start + 500'000'000);
+  EXPECT_TRUE(page.sleeps.empty());
+}
+
+TEST(WebHostWaits, AHiddenTabStopsTheClockAndTheSoundUntilItIsShown) {
+  FakePage page;
+  WebHost host(page);
+  const int64_t start = host.NowNs();
+  page.At(1010, [&] { host.SetHidden(true); });
+  page.At(61'010, [&] { host.SetHidden(false); });
+  host.WaitUntil(start + 50'000'000);
+  // The wait slept to the hiding, then without a deadline while hidden (a throttled timer may
+  // still wake it: it sleeps again), then to the deadline moved on by the hidden minute.
+  ASSERT_EQ(page.sleeps.size(), 3u);
+  EXPECT_DOUBLE_EQ(page.sleeps[0], 1050.0);
+  EXPECT_EQ(page.sleeps[1], kInfinity);
+  EXPECT_DOUBLE_EQ(page.sleeps[2], 61'050.0);
+  EXPECT_EQ(host.NowNs(), start + 50'000'000) << "the hidden minute is no time of the machine's";
+  EXPECT_EQ(page.nowMs, 61'050.0);
+  EXPECT_EQ(page.audioSuspended, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(host.Paused());
+  host.SetHidden(false);  // shown twice: nothing more
+  EXPECT_EQ(page.audioSuspended.size(), 2u);
+}
+
+TEST(WebHostDisplay, FramesReachTheCanvasThroughThePaletteOnlyWhileTheDisplayIsOpen) {
+  FakePage page;
+  WebHost host(page);
+  std::vector<uint8_t> pixels(320 * 200, 0);
+  std::vector<uint8_t> palette(768, 0);
+  pixels[0] = 7;
+  pixels[320 * 200 - 1] = 9;
+  palette[7 * 3 + 0] = 63;  // red
+  palette[9 * 3 + 2] = 32;  // half blue
+  const DisplayFrame frame{pixels, palette, 5};
+  host.PresentFrame(frame);
+  EXPECT_TRUE(page.frames.empty()) << "no frame before the graphics mode";
+
+  host.OpenDisplay();
+  EXPECT_EQ(page.canvasShown, std::vector<bool>{true});
+  ASSERT_EQ(page.frames.size(), 1u) << "the canvas starts black";
+  EXPECT_EQ(page.frames[0][0], 0xFF000000u);
+  host.PresentFrame(frame);
+  ASSERT_EQ(page.frames.size(), 2u);
+  EXPECT_EQ(page.frames[1].size(), 64000u);
+  EXPECT_EQ(page.frames[1][0], 0xFF0000FFu);
+  EXPECT_EQ(page.frames[1][1], 0xFF000000u);
+  EXPECT_EQ(page.frames[1][63999], 0xFF820000u);
+  // The palette changes between frames: the new colours show.
+  palette[7 * 3 + 1] = 63;
+  host.PresentFrame(frame);
+  EXPECT_EQ(page.frames[2][0], 0xFF00FFFFu);
+
+  host.CloseDisplay();
+  host.PresentFrame(frame);
+  EXPECT_EQ(page.frames.size(), 3u);
+  EXPECT_EQ(page.canvasShown, (std::vector<bool>{true, false}));
+}
+
+TEST(WebHostSound, SamplesTonesAndStoresGoToThePage) {
+  FakePage page;
+  WebHost host(page);
+  EXPECT_TRUE(host.HasAudio());
+  host.StartSample({128, 255, 0}, 11'000);
+  host.SetSpeakerTone(100);
+  host.SetSpeakerTone(0);
+  host.FilesSaved();
+  ASSERT_EQ(page.samples.size(), 1u);
+  EXPECT_EQ(page.samples[0].bytes, (std::vector<uint8_t>{128, 255, 0}));
+  EXPECT_EQ(page.samples[0].rateHz, 11'000u);
+  EXPECT_EQ(page.tones, (std::vector<double>{100, 0}));
+  EXPECT_EQ(page.stores, 1);
+  page.audio = false;
+  EXPECT_FALSE(host.HasAudio());
+}
+
+// The whole game on the web host, keys typed as a player types them on the page: a game lost at
+// level 20 and a name entered, then the quit.
+struct GameRun {
+  int exitCode = 0;
+  std::vector<uint8_t> record;
+  std::string console;
+  std::size_t frames = 0;
+  int stores = 0;
+};
+
+GameRun PlayLostGame(double hiddenFromMs, double hiddenMs) {
+  TempFolder folder;
+  std::filesystem::copy_file(SPINDROPPER_DATA_FILE, folder / "SPINDRP.DAT");
+  FakePage page;
+  page.keepFrames = false;
+  WebHost host(page);
+  // A key at a retrace of the machine's clock: on the page's clock, keys after the hidden time
+  // come that much later.
+  auto at = [&](uint64_t retrace, const char* code, const char* key, bool shift = false) {
+    double atMs = 1000 + double(RetraceStartNs(retrace)) / 1e6;
+    if (hiddenMs > 0 && atMs > hiddenFromMs) atMs += hiddenMs;
+    page.At(atMs, [&host, code, key, shift] {
+      host.KeyDown(code, key, PageKeyModifiers{.shift = shift}, false);
+    });
+  };
+  at(1000, "Enter", "Enter");
+  at(1600, "Enter", "Enter");
+  at(1700, "KeyG", "G", true);
+  if (hiddenMs > 0) {
+    page.At(hiddenFromMs, [&host] { host.SetHidden(true); });
+    page.At(hiddenFromMs + hiddenMs, [&host] { host.SetHidden(false); });
+  }
+  at(3050, "KeyA", "A", true);
+  at(3051, "KeyN", "N", true);
+  at(3052, "KeyA", "A", true);
+  at(3080, "Enter", "Enter");
+  at(3500, "Enter", "Enter");  // the table read back from the file
+  at(3700, "Enter", "Enter");  // the ready screen
+  at(3850, "Escape", "Escape");
+  at(3900, "KeyS", "S", true);
+  std::sort(page.happenings.begin(), page.happenings.end(),
+            [](const auto& a, const auto& b) { return a.atMs < b.atMs; });
+
+  ProgramOptions options;
+  options.runFolder = folder.Path();
+  GameRun run;
+  run.exitCode = RunProgram(host, SpindropperMain, options);
+  EXPECT_FALSE(page.ranOut) << "the program never ended";
+  run.console = page.console;
+  run.frames = page.framesPut;
+  EXPECT_EQ(page.nextHappening, page.happenings.size()) << "every key was typed";
+  run.stores = page.stores;
+  if (std::filesystem::exists(folder / "SPINDR.REC")) run.record = folder.Read("SPINDR.REC");
+  return run;
+}
+
+TEST(WebHostGame, AHiddenMinuteInPlayAddsNoTimeAndNoFrames) {
+  const GameRun plain = PlayLostGame(0, 0);
+  // Hidden 0.3 s into play (Enter at retrace 1600 is 22.8 s after the start), for a minute.
+  const GameRun hidden = PlayLostGame(1000 + 23'100, 60'000);
+
+  EXPECT_EQ(plain.exitCode, 1);
+  EXPECT_NE(plain.console.find(" Placa de som encontrada. "), std::string::npos);
+  ASSERT_EQ(plain.record.size(), 140u);
+  EXPECT_EQ(std::string(plain.record.begin() + 100, plain.record.begin() + 103), "ANA")
+      << "the name took place 10";
+  EXPECT_EQ(plain.stores, 2) << "the default table and the one with the name were stored";
+
+  EXPECT_EQ(hidden.exitCode, plain.exitCode);
+  EXPECT_EQ(hidden.record, plain.record) << "the same time, to the tick";
+  EXPECT_EQ(hidden.frames, plain.frames) << "no frame shown while hidden";
+  EXPECT_EQ(hidden.console, plain.console);
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// The game's page in Debian's chromium: a whole visit played as a player plays it (the title,
+// the ready screen, moving and firing, G, the game lost, a name typed, the table), then the
+// browser closed and started again on the same profile, where the table still holds the name and
+// the quit ends the program with its closing lines. Every step waits for what the canvas shows,
+// read back as the game's palette colours, or for the console's lines; none waits on a clock.
+//
+//   SPINDROPPER_WEB_DIR=BUILD/web SPINDROPPER_NODE_MODULES=BUILD/npm/node_modules \
+//     node --test tests/web/browser.test.mjs
+
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import {
+  installScreenReader,
+  launchBrowser,
+  loadPlaywright,
+  readPalette,
+  screenRect,
+  startServer,
+} from './page_driver.mjs';
+
+const webFolder = process.env.SPINDROPPER_WEB_DIR;
+const nodeModules = process.env.SPINDROPPER_NODE_MODULES;
+assert.ok(webFolder && nodeModules, 'set SPINDROPPER_WEB_DIR and SPINDROPPER_NODE_MODULES');
+
+const playwright = loadPlaywright(nodeModules);
+const palette = readPalette(join(webFolder, 'SPINDRP.DAT'));
+const profile = mkdtempSync(join(tmpdir(), 'spindropper-profile-'));
+let served;
+
+before(async () => {
+  served = await startServer(webFolder);
+});
+after(() => {
+  served.server.close();
+  rmSync(profile, { recursive: true, force: true });
+});
+
+// The screens, by the palette roles of the art: the title's logos (104 to 117) and its gliding
+// prompt (5 to 12), the large font in ice blue (36 to 39) on black for the ready banner, the play
+// backdrop (192 to 220), the game-over curtain (22) under the large font (24 to 27), the table's
+// bands (16 to 21) under its heading, the small font's ink (1).
+const SCREENS = {
+  title: (s, count) => count(s, 104, 117) > 3000,
+  titlePrompt: (s, count) => count(s, 104, 117) > 3000 && count(s, 5, 12) > 30,
+  ready: (s, count) =>
+    count(s, 36, 39) > 500 && count(s, 16, 23) + count(s, 104, 117) + count(s, 192, 220) === 0,
+  // ... and waiting for Enter: "PRESSIONE <ENTER> PARA JOGAR" under the banner.
+  readyForEnter: (s, count) =>
+    count(s, 36, 39) > 500 && count(s, 16, 23) + count(s, 192, 220) === 0 &&
+    count(s, 1, 1, 15, 180, 200, 186) > 100,
+  // The spider rain after the title's Enter: the logos covered, the rain falling over them.
+  titleEnded: (s, count) => count(s, 104, 117) < 3000,
+  play: (s, count) => count(s, 192, 220) > 30000,
+  shotInFlight: (s, count) =>
+    count(s, 192, 220) > 30000 && count(s, 96, 96, 0, 0, 320, 165) + count(s, 99, 99, 0, 0, 320, 165) > 0,
+  quitQuestion: (s, count) => count(s, 192, 220) > 10000 && count(s, 24, 27) > 300,
+  gameOver: (s, count) => count(s, 22, 22) > 30000 && count(s, 24, 27) > 500,
+  // The table while a name is asked for: "ENTRE COM O SEU NOME :" in ink under the rows.
+  nameEntry: (s, count) =>
+    count(s, 16, 21) > 30000 && count(s, 36, 39) > 1000 && count(s, 1, 1, 45, 168, 180, 176) > 20,
+  // The whole table read back: the tenth row drawn, nothing asked under it.
+  table: (s, count) =>
+    count(s, 16, 21) > 30000 && count(s, 36, 39) > 1000 && count(s, 1, 1, 80, 125, 320, 131) > 20 &&
+    count(s, 1, 1, 0, 140, 320, 200) === 0,
+};
+
+function screenTest(name) {
+  return SCREENS[name].toString();
+}
+
+async function waitForScreen(page, name, timeout = 60000) {
+  await page.waitForFunction(
+    (source) => eval(source)(window.spindropperScreen(), window.spindropperCount),
+    screenTest(name),
+    { polling: 50, timeout },
+  ).catch(async (error) => {
+    await page.screenshot({ path: join(tmpdir(), `spindropper-failed-${name}.png`) });
+    throw new Error(`the page never showed the ${name} screen: ${error.message}`);
+  });
+}
+
+// Presses the key until the screen shows what it should. The game empties the keyboard buffer
+// as it starts to wait for some keys (Enter on the ready screen and the table, the name entry),
+// a moment after it has drawn what asks for them; a key pressed in that moment is dropped, as on
+// the PC, and is pressed again.
+async function pressUntil(page, key, name, tries = 10) {
+  for (let attempt = 1; attempt <= tries; attempt++) {
+    await page.keyboard.press(key);
+    try {
+      await waitForScreen(page, name, 1500);
+      return;
+    } catch (error) {
+      if (attempt === tries) throw error;
+    }
+  }
+}
+
+async function consoleText(page) {
+  return page.locator('#console').textContent();
+}
+
+async function waitForConsole(page, line) {
+  await page.waitForFunction((text) => document.getElementById('console').textContent.includes(text),
+    line, { timeout: 30000 });
+}
+
+// The middle of the cannon's pixels (colours 80 to 91) on the floor rows.
+async function cannonX(page) {
+  return page.evaluate(() => {
+    const screen = window.spindropperScreen();
+    let sum = 0;
+    let count = 0;
+    for (let y = 150; y < 200; y++) {
+      for (let x = 0; x < 320; x++) {
+        const index = screen[y * 320 + x];
+        if (index >= 80 && index <= 91) {
+          sum += x;
+          count++;
+        }
+      }
+    }
+    return count > 0 ? sum / count : -1;
+  });
+}
+
+// The names column of the table's ten rows: row p is drawn from y = 10 p + 25, five lines tall,
+// the name from x = 104 for ten characters.
+const NAMES = { x0: 104, y0: 35, x1: 164, y1: 135 };
+function rowOf(names, place) {
+  return names.slice((place - 1) * 10, (place - 1) * 10 + 6);
+}
+
+async function openPage(context) {
+  const page = context.pages()[0] ?? (await context.newPage());
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(served.url);
+  await page.waitForFunction(() => document.body.dataset.state === 'ready', null, { timeout: 30000 });
+  await installScreenReader(page, palette);
+  return { page, errors };
+}
+
+async function pastTitleAndReadyScreen(page) {
+  await page.click('#overlay');
+  await waitForScreen(page, 'title');
+  await waitForConsole(page, ' Placa de som encontrada. ');
+  await waitForScreen(page, 'titlePrompt');
+  await pressUntil(page, 'Enter', 'titleEnded');
+  await waitForScreen(page, 'readyForEnter');
+  await pressUntil(page, 'Enter', 'play');
+}
+
+// Types the name a letter at a time, each until it shows beside "ENTRE COM O SEU NOME :".
+async function typeName(page, letters) {
+  const inkOfName = () =>
+    page.evaluate(() => window.spindropperCount(window.spindropperScreen(), 1, 1, 185, 168, 320, 176));
+  for (const letter of letters) {
+    const before = await inkOfName();
+    for (let attempt = 1; ; attempt++) {
+      await page.keyboard.press(`Shift+Key${letter}`);
+      const shown = await page
+        .waitForFunction((ink) => window.spindropperCount(window.spindropperScreen(), 1, 1, 185, 168, 320, 176) > ink,
+          before, { polling: 50, timeout: 1500 })
+        .then(() => true, () => false);
+      if (shown) break;
+      assert.ok(attempt < 10, `the letter ${letter} never showed in the name`);
+    }
+  }
+  await pressUntil(page, 'Enter', 'table');
+}
+
+let namesBefore;
+let nameRow;
+let anonymousRow;
+
+test('a first visit: title, ready, play, the game lost and a name taken into the table',
+  { timeout: 240000 }, async () => {
+    const context = await launchBrowser(playwright, profile);
+    try {
+      const { page, errors } = await openPage(context);
+      assert.equal(await page.evaluate(() => document.body.dataset.dataFile), 'written',
+        'the first visit writes the data file into the run folder');
+      await pastTitleAndReadyScreen(page);
+      assert.match(await consoleText(page), /^\n Placa de som encontrada. \n/,
+        'the console block begins with an empty line, blanks kept');
+
+      const startX = await cannonX(page);
+      assert.ok(startX > 0, 'the cannon is on the floor');
+      await page.keyboard.press('ArrowRight');
+      await page.waitForFunction((x0) => {
+        const screen = window.spindropperScreen();
+        let sum = 0;
+        let count = 0;
+        for (let p = 150 * 320; p < 200 * 320; p++) {
+          if (screen[p] >= 80 && screen[p] <= 91) {
+            sum += p % 320;
+            count++;
+          }
+        }
+        return count > 0 && sum / count > x0 + 16;
+      }, startX, { polling: 50, timeout: 10000 });
+      await page.keyboard.press('ArrowUp');
+      await page.keyboard.press('Space');
+      await waitForScreen(page, 'shotInFlight', 10000);
+
+      await page.keyboard.press('Shift+KeyG');
+      await waitForScreen(page, 'gameOver');
+      await waitForScreen(page, 'nameEntry');
+      namesBefore = await screenRect(page, NAMES.x0, NAMES.y0, NAMES.x1, NAMES.y1);
+      await typeName(page, ['A', 'N', 'A']);
+      // The default table made at this first game over, then the one with the name.
+      await page.waitForFunction(() => Number(document.body.dataset.filesStored) >= 2, null,
+        { timeout: 10000 });
+
+      const namesAfter = await screenRect(page, NAMES.x0, NAMES.y0, NAMES.x1, NAMES.y1);
+      let place = 0;
+      for (let p = 1; p <= 10 && place === 0; p++) {
+        if (JSON.stringify(rowOf(namesBefore, p)) !== JSON.stringify(rowOf(namesAfter, p))) place = p;
+      }
+      assert.ok(place >= 1, 'the name took a place in the table');
+      nameRow = JSON.stringify(rowOf(namesAfter, place));
+      anonymousRow = JSON.stringify(rowOf(namesBefore, place));
+      assert.ok(nameRow.includes('1'), 'the name is drawn in ink');
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+
+test('the browser started again on the same profile: the table still holds the name',
+  { timeout: 240000 }, async () => {
+    assert.ok(nameRow, 'the first visit took a name');
+    const context = await launchBrowser(playwright, profile);
+    try {
+      const { page, errors } = await openPage(context);
+      assert.equal(await page.evaluate(() => document.body.dataset.dataFile), 'kept',
+        'the data file stored at the first visit is not stored again');
+      await pastTitleAndReadyScreen(page);
+      await page.keyboard.press('Shift+KeyG');
+      await waitForScreen(page, 'gameOver');
+      // This game may win a place of its own; it is then given a name too.
+      await page.waitForFunction(() => {
+        const s = window.spindropperScreen();
+        const count = window.spindropperCount;
+        return count(s, 16, 21) > 30000 && count(s, 36, 39) > 1000 &&
+          (count(s, 1, 1, 45, 168, 180, 176) > 20 || count(s, 1, 1, 80, 125, 320, 131) > 20);
+      }, null, { polling: 50, timeout: 60000 });
+      if (await page.evaluate(() => window.spindropperCount(window.spindropperScreen(), 1, 1, 45, 168, 180, 176) > 20)) {
+        await typeName(page, ['B', 'O', 'B']);
+      }
+      await waitForScreen(page, 'table');
+      const names = await screenRect(page, NAMES.x0, NAMES.y0, NAMES.x1, NAMES.y1);
+      const rows = [];
+      for (let p = 1; p <= 10; p++) rows.push(JSON.stringify(rowOf(names, p)));
+      assert.ok(rows.includes(nameRow), 'the name of the first visit is in the table');
+      assert.notEqual(nameRow, anonymousRow);
+
+      // The quit: the table, the ready screen, play, Esc and S end the program.
+      await pressUntil(page, 'Enter', 'ready');
+      await waitForScreen(page, 'readyForEnter');
+      await pressUntil(page, 'Enter', 'play');
+      await pressUntil(page, 'Escape', 'quitQuestion');
+      await page.keyboard.press('Shift+KeyS');
+      await page.waitForFunction(() => document.body.dataset.state === 'ended', null,
+        { timeout: 30000 });
+      assert.equal(await page.evaluate(() => document.body.dataset.exitCode), '1');
+      const text = await consoleText(page);
+      assert.ok(text.includes('\n Obrigado por jogar SPINDROPPER - QRX    \n'), text);
+      assert.ok(text.includes('\n Thank you for playing SPINDROPPER - QRX \n'), text);
+      assert.match(text, /\n Memória restante : \d+\n/);
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
+    }
+  });

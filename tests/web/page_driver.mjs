@@ -1,0 +1,86 @@
+// Driving the game's page in Debian's chromium with playwright-core, for the browser test and
+// the benchmark: the page served on 127.0.0.1, a browser on a profile folder of the caller's, and
+// the canvas read back as the game's palette colours.
+
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join, resolve } from 'node:path';
+import { servePage } from '../../tools/web/serve.mjs';
+
+// playwright-core lives in the build folder (`make web-test` installs it there with npm ci).
+export function loadPlaywright(nodeModules) {
+  const require = createRequire(join(resolve(nodeModules), 'noop.js'));
+  return require('playwright-core');
+}
+
+export const CHROMIUM = process.env.SPINDROPPER_CHROMIUM ?? '/usr/bin/chromium';
+
+export async function startServer(webFolder) {
+  const server = await servePage(webFolder);
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+// A browser on the profile folder: what one visit writes to IndexedDB, the next one reads.
+export async function launchBrowser(playwright, profileFolder, extraArgs = []) {
+  // Chromium's sandbox cannot start as root; as any other user it stays on.
+  const args = [...extraArgs];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return playwright.chromium.launchPersistentContext(profileFolder, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args,
+    viewport: { width: 1000, height: 940 },
+  });
+}
+
+// The game's palette: 256 entries of 6-bit red, green, blue at byte 41 of the data file.
+export function readPalette(dataFile) {
+  const bytes = readFileSync(dataFile);
+  return Array.from(bytes.subarray(41, 41 + 768));
+}
+
+// Installs window.spindropperScreen() in the page: the canvas as 64000 palette indices, -1 for a
+// pixel of no palette colour (in the middle of a fade). Where colours repeat in the palette the
+// lowest index stands for them.
+export async function installScreenReader(page, palette) {
+  await page.evaluate((dac) => {
+    const expand = (v) => (v << 2) | (v >> 4);
+    const indexOf = new Map();
+    for (let i = 255; i >= 0; i--) {
+      const key = (expand(dac[i * 3]) << 16) | (expand(dac[i * 3 + 1]) << 8) | expand(dac[i * 3 + 2]);
+      indexOf.set(key, i);
+    }
+    window.spindropperScreen = function () {
+      const canvas = document.getElementById('screen');
+      const data = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+      const indices = new Int16Array(320 * 200);
+      for (let p = 0; p < indices.length; p++) {
+        const key = (data[p * 4] << 16) | (data[p * 4 + 1] << 8) | data[p * 4 + 2];
+        const index = indexOf.get(key);
+        indices[p] = index === undefined ? -1 : index;
+      }
+      return indices;
+    };
+    // How many pixels of the rectangle have a colour from first to last.
+    window.spindropperCount = function (screen, first, last, x0 = 0, y0 = 0, x1 = 320, y1 = 200) {
+      let count = 0;
+      for (let y = y0; y < y1; y++) {
+        for (let x = x0; x < x1; x++) {
+          const index = screen[y * 320 + x];
+          if (index >= first && index <= last) count++;
+        }
+      }
+      return count;
+    };
+  }, palette);
+}
+
+// The palette indices of a rectangle of the screen, row by row.
+export async function screenRect(page, x0, y0, x1, y1) {
+  return page.evaluate(([x0, y0, x1, y1]) => {
+    const screen = window.spindropperScreen();
+    const out = [];
+    for (let y = y0; y < y1; y++) out.push(Array.from(screen.subarray(y * 320 + x0, y * 320 + x1)));
+    return out;
+  }, [x0, y0, x1, y1]);
+}
