@@ -92,7 +92,9 @@ class PosixFileSystem final : public HostFileSystem {
     } else {
       const mode_t mask = ::umask(0);
       ::umask(mask);
-      mode = 0666 & ~mask;
+      // The owner always keeps reading and writing what the program made, or its next save would
+      // be refused as read-only. (Emscripten's C library answers every umask with 0777.)
+      mode = (0666 & ~mask) | 0600;
     }
     if (::fchmod(file, mode) != 0) {
       const int error = errno;

@@ -322,11 +322,11 @@ TEST_F(FilesTest, ASaveWritesThroughASymbolicLinkAndKeepsTheMode) {
   struct stat info {};
   ASSERT_EQ(::stat((folder / "keep/table.rec").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
-  // A file made anew gets what any new file of the user's gets.
+  // A file made anew gets what any new file of the user's gets, and its owner may always write it.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ASSERT_EQ(::stat((folder / "keep/new.rec").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+  EXPECT_EQ(info.st_mode & 07777, (0666u & ~mask) | 0600u);
   EXPECT_EQ(Entries(folder / "keep"), (std::vector<std::string>{"new.rec", "table.rec"}));
 }
 
