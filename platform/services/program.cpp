@@ -95,11 +95,11 @@ const ProgramOptions& CurrentProgramOptions() { return program.options; }
 
 const ProgramEnding& LastProgramEnding() { return ending; }
 
-bool IsStop(const ProgramEnding& ending) {
-  if (ending.returned) return false;
-  switch (ending.exit.way) {
+bool IsStop(const ProgramEnding& end) {
+  if (end.returned) return false;
+  switch (end.exit.way) {
     case ProgramExit::Way::kAutomaticStop: return true;
-    case ProgramExit::Way::kExitProgram: return !ending.keyboardAsked;
+    case ProgramExit::Way::kExitProgram: return !end.keyboardAsked;
     case ProgramExit::Way::kBreakKey: return false;
   }
   return false;
