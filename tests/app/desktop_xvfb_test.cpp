@@ -24,6 +24,7 @@
 
 #include "platform/host/colour.h"
 #include "resources/resource_file_layout.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -34,23 +35,16 @@ bool HaveTool(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A child process with its own working folder, extra environment and standard output.
+// A child process with its own working folder, extra environment and output.
 pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& folder,
             const std::vector<std::pair<std::string, std::string>>& environment,
             const std::filesystem::path& output) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (chdir(folder.c_str()) != 0) _exit(120);
-  for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-  std::FILE* out = std::fopen(output.c_str(), "w");
-  if (out == nullptr) _exit(121);
-  dup2(fileno(out), 1);
-  dup2(fileno(out), 2);
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(122);
+  ChildSpec spec;
+  spec.args = args;
+  spec.folder = folder;
+  spec.environment = environment;
+  spec.output = output;
+  return Spawn(spec);
 }
 
 // Polls until the condition holds or the time is up; true when it held.
@@ -61,13 +55,6 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return condition();
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class XvfbGame : public ::testing::Test {
@@ -374,6 +361,32 @@ TEST_F(XvfbGame, TheWindowFitsTheDesktop) {
   const std::string info = ReadText(geometry);
   EXPECT_NE(info.find("Width: 1280\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Height: 960\n"), std::string::npos) << info;
+}
+
+// The X server goes away under the game (it crashed, the session ended): the game ends as by its
+// window's close button, with the break key's "^C" and exit code 255, not with Xlib's exit(1),
+// the code of a confirmed quit.
+TEST_F(XvfbGame, ALostXConnectionEndsAsTheCloseButton) {
+  TempFolder run;
+  std::filesystem::copy_file(SPINDROPPER_DATA_FILE, run / "SPINDRP.DAT");
+  game_ = Spawn({SPINDROPPER_BINARY}, run.Path(),
+                {{"DISPLAY", display_},
+                 {"SDL_VIDEODRIVER", "x11"},
+                 {"SDL_AUDIODRIVER", "dummy"},
+                 {"SPINDROPPER_NOSOUND", "1"}},
+                logs_ / "game.txt");
+  ASSERT_EQ(X("timeout 30 xdotool search --sync --name '^Spindropper$' >/dev/null"), 0)
+      << ReadText(logs_ / "game.txt");
+  kill(xvfb_, SIGKILL);
+  waitpid(xvfb_, nullptr, 0);
+  xvfb_ = 0;
+  ASSERT_TRUE(WaitFor([&] { return GameEnded(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(exitCode_, 255);
+  const std::string output = ReadText(logs_ / "game.txt");
+  EXPECT_EQ(output.substr(output.size() - 4), "^C\r\n") << output;
+  EXPECT_NE(output.find("Spindropper: the connection to the X server was lost\n"),
+            std::string::npos)
+      << output;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -19,6 +20,20 @@ int64_t SteadyNowNs() {
 
 }  // namespace
 
+// SDL's stand-ins for a screen: "offscreen" (which SDL falls back to when nothing else opens,
+// without a DISPLAY for instance) and "dummy" report a display that nobody sees. They count as one
+// only when SDL_VIDEODRIVER names them on purpose (a benchmark, a test); otherwise the game would
+// play in a window no one can see, for as long as nobody kills it, instead of saying it has no VGA.
+bool SdlDriverShowsNothing(const char* driver, const char* wanted) {
+  if (!driver) return true;
+  const std::string name = driver;
+  if (name != "offscreen" && name != "dummy") return false;
+  if (!wanted) return true;
+  // The variable may name several drivers, separated by commas.
+  const std::string list = std::string(",") + wanted + ",";
+  return list.find("," + name + ",") == std::string::npos;
+}
+
 SdlHost::SdlHost(SdlHostSettings settings)
     : settings_(settings),
       level_{NearestVolumeStep(settings.volumePercent), settings.muted},
@@ -27,14 +42,17 @@ SdlHost::SdlHost(SdlHostSettings settings)
   // Sharp pixels: nearest-neighbour scaling of the picture.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0;
+  videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0 &&
+                !SdlDriverShowsNothing(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"));
   if (!videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (!settings_.soundOff) OpenAudio();
   // Gamepads already plugged in are announced as added, as later ones are.
   gamepadsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  StartWatchingEnds();
 }
 
 SdlHost::~SdlHost() {
+  StopWatchingEnds();
   CloseDisplay();
   for (const auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
   controllers_.clear();
@@ -43,6 +61,10 @@ SdlHost::~SdlHost() {
     SDL_CloseAudioDevice(audioDevice_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
+  // After a lost X connection SDL's video is left as it is: closing its second connection to the
+  // server, which has no handler of ours, would end the process in Xlib's exit(1). The process ends
+  // right after; the system takes back what is left.
+  if (DisplayConnectionLost()) return;
   if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
 }
@@ -54,6 +76,7 @@ int64_t SdlHost::NowNs() { return SteadyNowNs(); }
 // Events are pumped here only by that wait; the machine takes them through NextEvent right after.
 void SdlHost::WaitUntil(int64_t deadlineNs) {
   for (;;) {
+    TakeOutsideEnds();
     if (!events_.empty()) return;
     const int64_t now = SteadyNowNs();
     if (now >= deadlineNs) return;
@@ -76,6 +99,7 @@ void SdlHost::WaitUntil(int64_t deadlineNs) {
 }
 
 bool SdlHost::NextEvent(HostEvent& event) {
+  TakeOutsideEnds();
   if (events_.empty()) {
     SDL_Event sdlEvent;
     while (SDL_PollEvent(&sdlEvent)) HandleEvent(sdlEvent);

@@ -20,6 +20,10 @@
 #include "platform/host/sdl/sdl_gamepad.h"
 #include "platform/host/sdl/sdl_host_settings.h"
 
+// Whether SDL's video driver shows nothing a player could see: its "offscreen" and "dummy"
+// drivers, unless SDL_VIDEODRIVER (`wanted`, null when unset) names them.
+bool SdlDriverShowsNothing(const char* driver, const char* wanted);
+
 class SdlHost final : public Host {
  public:
   explicit SdlHost(SdlHostSettings settings);
@@ -73,6 +77,13 @@ class SdlHost final : public Host {
   void KeepFrame(const DisplayFrame& frame);
   void TakeScreenshot();
   void CountBenchFrame();
+  // The ends that come from outside the window (sdl_ends.cpp): SIGHUP and SIGQUIT, and a lost
+  // connection to the X server, each taken as the window's close button.
+  void StartWatchingEnds();
+  void StopWatchingEnds();
+  void WatchDisplayConnection();  // with a window open
+  void TakeOutsideEnds();         // gives the machine a close once one has come
+  static bool DisplayConnectionLost();
 
   static void AudioCallback(void* mixer, Uint8* stream, int lengthBytes);
 
@@ -105,4 +116,5 @@ class SdlHost final : public Host {
   uint64_t shownRetrace_ = 0;
   std::deque<HostEvent> events_;
   KeyboardTranslator keyboard_;
+  bool outsideEndTaken_ = false;
 };

@@ -46,6 +46,7 @@ void SdlHost::OpenDisplay() {
   window_ = SDL_CreateWindow("Spindropper", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kScreenWidth * scale, kShownHeight * scale, flags);
   if (!window_) return;
+  WatchDisplayConnection();
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_) {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,

@@ -13,6 +13,7 @@
 #include "platform/host/pc_keyboard.h"
 #include "platform/host/sdl/audio_mixer.h"
 #include "platform/host/sdl/sdl_gamepad.h"
+#include "platform/host/sdl/sdl_host.h"
 #include "platform/host/sdl/sdl_keys.h"
 
 namespace {
@@ -403,6 +404,27 @@ TEST(Gamepad, SdlsButtonsAndStickGiveTheGamesKeystrokes) {
   GamepadInput mapped(ParseGamepadMapping("A=G StickRight=none").mapping);
   EXPECT_EQ(mapped.ButtonDown(0, SDL_CONTROLLER_BUTTON_A), (std::vector<Keystroke>{{'G', 34}}));
   EXPECT_TRUE(mapped.AxisMotion(0, SDL_CONTROLLER_AXIS_LEFTX, 32767).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// SDL's offscreen and dummy drivers show nothing: no display, unless SDL_VIDEODRIVER names them.
+TEST(VideoDriver, OffscreenAndDummyCountOnlyWhenNamed) {
+  const struct {
+    const char* driver;
+    const char* wanted;
+    bool showsNothing;
+  } cases[] = {
+      {"x11", nullptr, false},    {"wayland", nullptr, false},       {"offscreen", nullptr, true},
+      {"dummy", nullptr, true},   {"offscreen", "offscreen", false}, {"dummy", "x11,dummy", false},
+      {"offscreen", "x11", true}, {"offscreen", "offscreenx", true}, {nullptr, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SdlDriverShowsNothing(c.driver, c.wanted), c.showsNothing)
+        << (c.driver ? c.driver : "none") << " with " << (c.wanted ? c.wanted : "nothing");
+  }
 }
 
 }  // namespace

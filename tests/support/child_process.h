@@ -1,0 +1,33 @@
+#pragma once
+// A program of the build run as a child process, as a player or a script would start it: its own
+// working folder, environment and output files.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ChildSpec {
+  std::vector<std::string> args;  // the program first
+  std::filesystem::path folder = ".";
+  std::vector<std::pair<std::string, std::string>> environment;  // set in the child
+  std::vector<std::string> unset;                                // removed in the child
+  std::filesystem::path output;  // standard output, and standard error unless given apart
+  std::optional<std::filesystem::path> errors;
+};
+
+// Starts the child; its id, or -1 when it could not be started.
+pid_t Spawn(const ChildSpec& spec);
+
+struct ChildEnd {
+  bool exited = false;  // by exit(), with exitCode; else killed by `signal`
+  int exitCode = -1;
+  int signal = 0;
+};
+ChildEnd WaitForChild(pid_t child);
+
+// The whole file, or an empty text when there is none.
+std::string ReadText(const std::filesystem::path& path);
