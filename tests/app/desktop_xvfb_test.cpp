@@ -23,9 +23,11 @@
 #include <vector>
 
 #include "platform/host/colour.h"
+#include "platform/host/png_image.h"
 #include "resources/resource_file_layout.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "tools/headless/runner.h"
 
 namespace {
 
@@ -185,6 +187,21 @@ class XvfbGame : public ::testing::Test {
     return found;
   }
 
+  // The game's window once it shows, given the keyboard; empty when none came.
+  std::string FocusGameWindow() {
+    if (X("timeout 30 xdotool search --sync --name '^Spindropper$' | head -n 1 > " +
+          (logs_ / "window.txt").string()) != 0) {
+      return {};
+    }
+    std::string window = ReadText(logs_ / "window.txt");
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
+    if (!window.empty()) {
+      X("xdotool windowfocus --sync " + window + " mousemove --window " + window +
+        " 20 20 >/dev/null 2>&1");
+    }
+    return window;
+  }
+
   // True once the game has ended; its exit code then in exitCode_.
   bool GameEnded() {
     int status = 0;
@@ -211,16 +228,8 @@ TEST_F(XvfbGame, PlayedWithTheKeyboardFromTitleToQuit) {
                  {"SPINDROPPER_NOSOUND", "1"}},
                 logs_ / "game.txt");
 
-  // The window, given the keyboard.
-  ASSERT_EQ(X("timeout 30 xdotool search --sync --name '^Spindropper$' | head -n 1 > " +
-              (logs_ / "window.txt").string()),
-            0)
-      << ReadText(logs_ / "game.txt");
-  std::string window = ReadText(logs_ / "window.txt");
-  while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
-  ASSERT_FALSE(window.empty());
-  X("xdotool windowfocus --sync " + window + " mousemove --window " + window +
-    " 20 20 >/dev/null 2>&1");
+  const std::string window = FocusGameWindow();
+  ASSERT_FALSE(window.empty()) << ReadText(logs_ / "game.txt");
 
   // Title, ready screen and game take what they need from one stream: Enter gets past the title
   // and the ready screen; in the game the cannon moves and fires, Esc and "n" ask and decline
@@ -279,6 +288,116 @@ TEST_F(XvfbGame, PlayedWithTheKeyboardFromTitleToQuit) {
   }
   EXPECT_TRUE(found) << "no entry typed by the player";
 }
+
+// A whole game played in the real window (moves, shots, the quit question declined, a game lost
+// at level 20, a name typed with the window's own keys in between), recorded with --record and
+// screenshots taken with F12, then played back by spindropper-headless: the same table, the same
+// exit code, and at each screenshot's retrace the frame the screenshot holds, read back as its
+// palette indices and colours. Three rounds, each a game of its own: a replay that is right only
+// usually is wrong.
+class XvfbRecording : public XvfbGame, public ::testing::WithParamInterface<int> {};
+
+TEST_P(XvfbRecording, AGamePlayedInTheWindowReplaysHeadlessToTheSameTableExitCodeAndFrames) {
+  TempFolder run, home, shots;
+  std::filesystem::copy_file(SPINDROPPER_DATA_FILE, run / "SPINDRP.DAT");
+  const auto replay = logs_ / "game.replay";
+  game_ = Spawn({SPINDROPPER_BINARY, "--record", replay.string(), "--screenshot-folder",
+                 shots.Path().string()},
+                run.Path(),
+                {{"DISPLAY", display_},
+                 {"SDL_VIDEODRIVER", "x11"},
+                 {"SDL_AUDIODRIVER", "dummy"},
+                 {"SPINDROPPER_NOSOUND", "1"},
+                 {"HOME", home.Path().string()},
+                 {"XDG_CONFIG_HOME", (home / "config").string()}},
+                logs_ / "game.txt");
+  const std::string window = FocusGameWindow();
+  ASSERT_FALSE(window.empty()) << ReadText(logs_ / "game.txt");
+
+  // Through the title and into a game, moving, firing, declining the quit and jumping to level
+  // 20, with a screenshot now and then, until the lost game's table is saved.
+  const auto record = run / "SPINDR.REC";
+  int round = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Keys(++round % 4 == 0 ? "Return Left space F12 G Escape n"
+                              : "Return Right space G Escape n");
+        return std::filesystem::exists(record) || GameEnded();
+      },
+      std::chrono::seconds(180)))
+      << ReadText(logs_ / "game.txt");
+  ASSERT_NE(game_, 0) << "the game ended early: " << ReadText(logs_ / "game.txt");
+  const std::string defaults = ReadText(record);
+
+  // The name, with the screenshot, volume and mute keys pressed in between.
+  ASSERT_TRUE(
+      WaitFor([&] { return ShowsNameEntry(window) || GameEnded(); }, std::chrono::seconds(60)));
+  ASSERT_NE(game_, 0) << "the game ended early: " << ReadText(logs_ / "game.txt");
+  Keys("Q F12 F9 R F10 F8 X F8 F12 Return");
+  ASSERT_TRUE(WaitFor([&] { return ReadText(record) != defaults || GameEnded(); },
+                      std::chrono::seconds(30)));
+  const std::string table = ReadText(record);
+  bool named = false;
+  for (std::size_t place = 0; place < 10; ++place) {
+    named = named || table.substr(11 * place, 11) == std::string("\x0aQRX       ");
+  }
+  EXPECT_TRUE(named) << "the name holds the three letters alone";
+
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Keys("Return Escape S");
+        return GameEnded();
+      },
+      std::chrono::seconds(60)));
+  ASSERT_EQ(exitCode_, 1) << ReadText(logs_ / "game.txt");
+
+  // The replay holds the game's keys and none of the window's own.
+  const std::string script = ReadText(replay);
+  ASSERT_EQ(script.rfind("replay 2 data ", 0), 0u) << script;
+  EXPECT_NE(script.find("\nfile SPINDR.REC none\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("\n# the game ended with exit code 1\n"), std::string::npos) << script;
+  for (const char* hostKey : {" F8\n", " F9\n", " F10\n", " F11\n", " F12\n", " 0/66\n", " 0/67\n",
+                              " 0/68\n", " 0/133\n", " 0/134\n"}) {
+    EXPECT_EQ(script.find(hostKey), std::string::npos) << "the game was given" << hostKey << script;
+  }
+  // Each screenshot, read back: the frame's hash at its retrace.
+  std::vector<std::pair<std::string, std::string>> screenshots;  // retrace, hash
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);) {
+    const std::string mark = "  # screenshot ";
+    const std::size_t at = line.find(mark);
+    if (line.rfind("hash ", 0) != 0 || at == std::string::npos) continue;
+    const ReadPngResult shot = ReadIndexedPng(line.substr(at + mark.size()));
+    ASSERT_TRUE(shot.Ok()) << shot.error;
+    EXPECT_EQ(shot.width, 320);
+    EXPECT_EQ(shot.height, 200);
+    screenshots.emplace_back(line.substr(5, at - 5),
+                             HashText(FrameHash(shot.pixels, shot.palette)));
+  }
+  ASSERT_GE(screenshots.size(), 2u) << script;
+
+  TempFolder replayed;
+  std::filesystem::copy_file(SPINDROPPER_DATA_FILE, replayed / "SPINDRP.DAT");
+  const pid_t headless =
+      Spawn({SPINDROPPER_HEADLESS, "--quiet", replay.string(), replayed.Path().string()},
+            replayed.Path(), {}, logs_ / "replay.txt");
+  int status = 0;
+  ASSERT_EQ(waitpid(headless, &status, 0), headless);
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string replayOutput = ReadText(logs_ / "replay.txt");
+  EXPECT_EQ(WEXITSTATUS(status), exitCode_) << replayOutput;
+  EXPECT_EQ(ReadText(replayed / "SPINDR.REC"), table);
+  for (const auto& [retrace, hash] : screenshots) {
+    EXPECT_NE(replayOutput.find("frame " + retrace + " " + hash + "\n"), std::string::npos)
+        << "the screenshot at retrace " << retrace << " (" << hash
+        << ") is not the replay's frame: " << replayOutput;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeRounds, XvfbRecording, ::testing::Values(1, 2, 3),
+                         [](const auto& testCase) {
+                           return "Round" + std::to_string(testCase.param);
+                         });
 
 // Started from a menu, standard output goes nowhere a player looks (here a file): a stop at
 // start-up is shown in a message box too, and the program ends once the box is closed.
