@@ -220,8 +220,6 @@ void ApplyNameKey(NameEntry& entry, uint8_t code) {
   ++entry.editCount;
 }
 
-const HighScoreTable& CurrentHighScoreTable() { return highScores.table; }
-
 void ResetHighScores() { highScores = HighScoreState{}; }
 
 void HighScoreScreen() {

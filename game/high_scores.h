@@ -49,7 +49,6 @@ struct NameEntry {
 // Acts on one code of an ordinary key; Enter and extended keys are the caller's.
 void ApplyNameKey(NameEntry& entry, uint8_t code);
 
-const HighScoreTable& CurrentHighScoreTable();
 void ResetHighScores();
 
 // After a lost game, with the clock holding the time survived: the table, the place won and the

@@ -38,8 +38,6 @@ class AudioMixer {
   // Audio thread (the device callback). Fills `out` with the next frames, mono signed 16-bit.
   void Mix(std::span<int16_t> out);
 
-  uint32_t DeviceRateHz() const { return deviceRateHz_; }
-
  private:
   const uint32_t deviceRateHz_;
 
