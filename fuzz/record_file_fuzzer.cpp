@@ -1,9 +1,9 @@
 // Fuzzing the record file SPINDR.REC, from a damaged or hand-made file on disk to the screen.
 //
 // Input: three bytes of the time survived (hours, minutes, seconds), then the record file's
-// bytes. A file of fewer than 140 bytes must end the program with runtime error 100; bytes past
-// the 140 are ignored by the loader and typed here as the name, one key per retrace (code 0 and
-// the next byte make an extended key).
+// bytes. A file of fewer than 140 bytes must be kept as SPINDR.BAK while the screen goes on from
+// the default table; bytes past the 140 are ignored by the loader and typed here as the name, one
+// key per retrace (code 0 and the next byte make an extended key).
 //
 // Each input is checked twice: the table functions on their own (the round trip through the
 // record layout, the place found, the insert), and the whole high-score screen as the program
@@ -139,8 +139,19 @@ int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   fuzz.minutes = bytes[1];
   fuzz.seconds = bytes[2];
   const std::span<const uint8_t> file(bytes + 3, size - 3);
+  // A file shorter than the table is kept as SPINDR.BAK, and the screen goes on as without a
+  // file, from the default table.
   const bool shortFile = file.size() < kRecordBytes;
-  const int found = shortFile ? 0 : CheckTableFunctions(file.first<kRecordBytes>());
+  const HighScoreTable defaultTable = DefaultHighScoreTable();
+  const RecordBytes before = shortFile ? TableToRecord(defaultTable) : [&] {
+    RecordBytes record{};
+    std::copy(file.begin(), file.begin() + kRecordBytes, record.begin());
+    return record;
+  }();
+  const int found = shortFile ? FindPlace(defaultTable, fuzz.hours, fuzz.minutes, fuzz.seconds)
+                              : CheckTableFunctions(file.first<kRecordBytes>());
+  std::error_code ignored;
+  fs::remove(fuzz.runFolder / "SPINDR.BAK", ignored);
 
   {
     std::ofstream out(fuzz.runFolder / "SPINDR.REC", std::ios::binary | std::ios::trunc);
@@ -166,13 +177,20 @@ int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   ProgramOptions options;
   options.runFolder = fuzz.runFolder;
   const int exitCode = RunProgram(host, ScreenEntry, options);
-  // A short file stops the load with runtime error 100; otherwise the screen returns, or waits
-  // for an Enter when the keys have run out (the closed window's 255).
-  if (shortFile ? exitCode != 100 : (exitCode != 0 && exitCode != 255)) {
+  // The screen returns, or waits for an Enter when the keys have run out (the closed window's
+  // 255).
+  if (exitCode != 0 && exitCode != 255) {
     std::fprintf(stderr, "exit code %d, console:\n%s\n", exitCode, host.ConsoleText().c_str());
     Fail("unexpected end of the high-score screen");
   }
-  if (shortFile) return 0;
+  if (shortFile) {
+    std::ifstream kept(fuzz.runFolder / "SPINDR.BAK", std::ios::binary);
+    const std::vector<uint8_t> keptBytes{std::istreambuf_iterator<char>(kept),
+                                         std::istreambuf_iterator<char>()};
+    if (!std::equal(file.begin(), file.end(), keptBytes.begin(), keptBytes.end())) {
+      Fail("the short record file was not kept as SPINDR.BAK");
+    }
+  }
   std::ifstream in(fuzz.runFolder / "SPINDR.REC", std::ios::binary);
   const std::vector<uint8_t> saved{std::istreambuf_iterator<char>(in),
                                    std::istreambuf_iterator<char>()};
@@ -181,7 +199,7 @@ int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
   // The screen ran to its end: a won place holds the new time, and without one the file is as it
   // was.
   if (found == 0) {
-    if (!std::equal(file.begin(), file.begin() + kRecordBytes, saved.begin())) {
+    if (!std::equal(before.begin(), before.end(), saved.begin())) {
       Fail("the record file changed without a place won");
     }
   } else if (saved[std::size_t(109 + found)] != fuzz.hours ||
