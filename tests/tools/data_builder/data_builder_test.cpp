@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -76,12 +77,12 @@ struct FixtureArt {
     text.replace(at, from.size(), to);
   }
 
+  // Into a fresh folder of its own: the tests run side by side in processes of their own, which
+  // under Node.js all have the same process id.
   std::string Write() const {
-    static int counter = 0;
-    const fs::path folder =
-        fs::temp_directory_path() /
-        ("spindropper_art_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
-    fs::remove_all(folder);
+    std::string pattern = (fs::temp_directory_path() / "spindropper_art_XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    const fs::path folder = pattern;
     for (const auto& [name, text] : files) {
       fs::create_directories((folder / name).parent_path());
       std::ofstream(folder / name, std::ios::binary) << text;
