@@ -17,9 +17,11 @@ import {
   installScreenReader,
   launchBrowser,
   loadPlaywright,
+  pressUntil,
   readPalette,
   screenRect,
   startServer,
+  waitForScreen,
 } from './page_driver.mjs';
 
 const webFolder = process.env.SPINDROPPER_WEB_DIR;
@@ -38,66 +40,6 @@ after(() => {
   served.server.close();
   rmSync(profile, { recursive: true, force: true });
 });
-
-// The screens, by the palette roles of the art: the title's logos (104 to 117) and its gliding
-// prompt (5 to 12), the large font in ice blue (36 to 39) on black for the ready banner, the play
-// backdrop (192 to 220), the game-over curtain (22) under the large font (24 to 27), the table's
-// bands (16 to 21) under its heading, the small font's ink (1).
-const SCREENS = {
-  title: (s, count) => count(s, 104, 117) > 3000,
-  titlePrompt: (s, count) => count(s, 104, 117) > 3000 && count(s, 5, 12) > 30,
-  ready: (s, count) =>
-    count(s, 36, 39) > 500 && count(s, 16, 23) + count(s, 104, 117) + count(s, 192, 220) === 0,
-  // ... and waiting for Enter: "PRESSIONE <ENTER> PARA JOGAR" under the banner.
-  readyForEnter: (s, count) =>
-    count(s, 36, 39) > 500 && count(s, 16, 23) + count(s, 192, 220) === 0 &&
-    count(s, 1, 1, 15, 180, 200, 186) > 100,
-  // The spider rain after the title's Enter: the logos covered, the rain falling over them.
-  titleEnded: (s, count) => count(s, 104, 117) < 3000,
-  play: (s, count) => count(s, 192, 220) > 30000,
-  shotInFlight: (s, count) =>
-    count(s, 192, 220) > 30000 && count(s, 96, 96, 0, 0, 320, 165) + count(s, 99, 99, 0, 0, 320, 165) > 0,
-  quitQuestion: (s, count) => count(s, 192, 220) > 10000 && count(s, 24, 27) > 300,
-  gameOver: (s, count) => count(s, 22, 22) > 30000 && count(s, 24, 27) > 500,
-  // The table while a name is asked for: "ENTRE COM O SEU NOME :" in ink under the rows.
-  nameEntry: (s, count) =>
-    count(s, 16, 21) > 30000 && count(s, 36, 39) > 1000 && count(s, 1, 1, 45, 168, 180, 176) > 20,
-  // The whole table read back: the tenth row drawn, nothing asked under it.
-  table: (s, count) =>
-    count(s, 16, 21) > 30000 && count(s, 36, 39) > 1000 && count(s, 1, 1, 80, 125, 320, 131) > 20 &&
-    count(s, 1, 1, 0, 140, 320, 200) === 0,
-};
-
-function screenTest(name) {
-  return SCREENS[name].toString();
-}
-
-async function waitForScreen(page, name, timeout = 60000) {
-  await page.waitForFunction(
-    (source) => eval(source)(window.spindropperScreen(), window.spindropperCount),
-    screenTest(name),
-    { polling: 50, timeout },
-  ).catch(async (error) => {
-    await page.screenshot({ path: join(tmpdir(), `spindropper-failed-${name}.png`) });
-    throw new Error(`the page never showed the ${name} screen: ${error.message}`);
-  });
-}
-
-// Presses the key until the screen shows what it should. The game empties the keyboard buffer
-// as it starts to wait for some keys (Enter on the ready screen and the table, the name entry),
-// a moment after it has drawn what asks for them; a key pressed in that moment is dropped, as on
-// the PC, and is pressed again.
-async function pressUntil(page, key, name, tries = 10) {
-  for (let attempt = 1; attempt <= tries; attempt++) {
-    await page.keyboard.press(key);
-    try {
-      await waitForScreen(page, name, 1500);
-      return;
-    } catch (error) {
-      if (attempt === tries) throw error;
-    }
-  }
-}
 
 async function consoleText(page) {
   return page.locator('#console').textContent();

@@ -27,7 +27,9 @@
   const fullscreenButton = document.getElementById('fullscreen');
   const againButton = document.getElementById('again');
 
-  const context = canvas.getContext('2d', { alpha: false });
+  // A low-latency canvas: frames go to the screen without waiting on the page's compositing,
+  // which costs the renderer about half its time otherwise.
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const image = context.createImageData(WIDTH, HEIGHT);
 
   let module = null;

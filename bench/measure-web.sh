@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# measure-web.sh [WEB_BUILD_DIR] [BUILD_DIR]: the game's page in headless chromium beside the
+# native game under Xvfb, in the same run.
+#
+# The page (bench/web_benchmark.mjs, REPS runs, medians): load and first frame, frames put on the
+# canvas a second over PLAY_SECONDS of play and the longest gap between two, the CPU of every
+# chromium process, and the share of the page's time that is the machine's own. The native game:
+# bench/measure-game.sh (REPS runs, without the floor), its CPU in play and the X server's.
+# Then the sizes of what the page loads, as served and gzipped.
+#
+# Env: REPS (3), PLAY_SECONDS (20), OUT (/tmp/spindropper-measure-web), NATIVE (1: also the
+# native game), CHROMIUM_FLAGS (extra flags for chromium).
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+WEB_BUILD=$(cd "${1:-$HERE/../build-web}" && pwd)
+BUILD=$(cd "${2:-$HERE/../build}" && pwd)
+REPS=${REPS:-3}
+PLAY_SECONDS=${PLAY_SECONDS:-20}
+OUT=${OUT:-/tmp/spindropper-measure-web}
+NATIVE=${NATIVE:-1}
+WEB=$WEB_BUILD/web
+MODULES=$WEB_BUILD/npm/node_modules
+[[ -f $WEB/spindropper.wasm && -d $MODULES/playwright-core ]] ||
+  { echo "run make web-test first (the page and playwright-core in $WEB_BUILD)" >&2; exit 1; }
+mkdir -p "$OUT"
+
+median() {  # median NAME FILE...: the median of NAME=VALUE over the files
+  local name=$1
+  shift
+  grep -h "^$name=" "$@" | cut -d= -f2 | sort -g | awk '{v[NR] = $1} END {
+    if (NR == 0) print "NA"; else if (NR % 2) print v[(NR + 1) / 2];
+    else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+
+echo "# $(nproc) cores, $(chromium --version 2>/dev/null | head -n 1), game $(git -C "$HERE/.." rev-parse --short HEAD 2>/dev/null || echo ?)"
+runs=()
+for ((rep = 1; rep <= REPS; rep++)); do
+  node "$HERE/web_benchmark.mjs" "$WEB" "$MODULES" "$PLAY_SECONDS" >"$OUT/web-$rep.txt"
+  if grep -q '^in_play=1' "$OUT/web-$rep.txt"; then
+    runs+=("$OUT/web-$rep.txt")
+  else
+    echo "WARNING: web run $rep was not in play at both ends of the sample; left out" >&2
+  fi
+  echo "web run $rep: $(tr '\n' ' ' <"$OUT/web-$rep.txt")"
+done
+
+echo
+echo "== the page in headless chromium, medians of ${#runs[@]} runs"
+for name in ready_ms first_frame_ms load_to_frame_ms presents_per_s max_gap_ms page_cpu_pct \
+  cpu_pct_renderer cpu_pct_gpu_process cpu_pct_utility cpu_pct_browser machine_pct canvas_pct; do
+  printf '%-20s %s\n' "$name" "$(median "$name" "${runs[@]}")"
+done | tee "$OUT/web-medians.txt"
+
+echo
+echo "== what the page loads (bytes, and gzip -9)"
+total=0
+total_gz=0
+for file in spindropper.wasm spindropper.js page.js index.html style.css SPINDRP.DAT; do
+  bytes=$(stat -c %s "$WEB/$file")
+  gz=$(gzip -9 -c "$WEB/$file" | wc -c)
+  printf '%-18s %8d %8d\n' "$file" "$bytes" "$gz"
+
+done | tee "$OUT/sizes.txt"
+for file in spindropper.wasm spindropper.js page.js; do
+  total=$((total + $(stat -c %s "$WEB/$file")))
+  total_gz=$((total_gz + $(gzip -9 -c "$WEB/$file" | wc -c)))
+done
+printf '%-18s %8d %8d\n' "wasm + JS" "$total" "$total_gz" | tee -a "$OUT/sizes.txt"
+
+if [[ $NATIVE == 1 ]]; then
+  echo
+  echo "== the native game under Xvfb (bench/measure-game.sh, $REPS runs)"
+  OUT=$OUT/native REPS=$REPS FLOOR=0 PLAY_SECONDS=$PLAY_SECONDS bash "$HERE/measure-game.sh" "$BUILD" |
+    tail -n 3 | tee "$OUT/native.txt"
+fi

@@ -1,0 +1,151 @@
+// The game's page in headless chromium, measured: load, first frame, frames shown and their gaps
+// in play, the CPU of every chromium process, and the share of it that is the machine's own.
+// Run by bench/measure-web.sh, which measures the native game beside it.
+//
+//   node bench/web_benchmark.mjs WEB_FOLDER NODE_MODULES [PLAY_SECONDS]
+//
+// Prints NAME=VALUE lines:
+//   ready_ms           navigation to the start overlay: module compiled, files mounted and filled
+//   first_frame_ms     the player's click to the first frame on the canvas (the game's own start-up,
+//                      with its 0.5 s pause after the sound card line, is in it)
+//   load_to_frame_ms   the two together, the click coming as soon as the overlay asks for it
+//   presents_per_s     frames put on the canvas a second over the play sample
+//   max_gap_ms         the longest time between two frames in the sample
+//   page_cpu_pct       CPU of all chromium processes over the sample, % of one core
+//   machine_pct        the program's own time (the machine, without putting frames on the canvas)
+//   canvas_pct         the time putting frames on the canvas
+//   in_play            1 when the play screen showed at both ends of the sample
+
+import { readFileSync, readdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import {
+  SCREENS,
+  installScreenReader,
+  launchBrowser,
+  loadPlaywright,
+  pressUntil,
+  readPalette,
+  startServer,
+  waitForScreen,
+} from '../tests/web/page_driver.mjs';
+
+const [webFolder, nodeModules, playSecondsText] = process.argv.slice(2);
+if (!webFolder || !nodeModules) {
+  console.error('usage: node bench/web_benchmark.mjs WEB_FOLDER NODE_MODULES [PLAY_SECONDS]');
+  process.exit(2);
+}
+const playSeconds = Number(playSecondsText ?? 20);
+const ticksPerSecond = 100; // USER_HZ on Linux
+
+// CPU ticks (user and system) of every process below this one: the browser and its helpers.
+function descendantTicks() {
+  const parents = new Map();
+  const ticks = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parents.set(Number(entry), Number(fields[1]));
+      ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  const byKind = {};
+  for (const [pid, value] of ticks) {
+    for (let p = parents.get(pid); p !== undefined && p > 1; p = parents.get(p)) {
+      if (p === process.pid) {
+        total += value;
+        let kind = 'browser';
+        try {
+          const type = /--type=([a-z-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'));
+          if (type) kind = type[1];
+        } catch {
+          kind = 'gone';
+        }
+        byKind[kind] = (byKind[kind] ?? 0) + value;
+        break;
+      }
+    }
+  }
+  descendantTicks.byKind = byKind;
+  return total;
+}
+
+async function onScreen(page, name) {
+  return page.evaluate((source) => eval(source)(window.spindropperScreen(), window.spindropperCount),
+    SCREENS[name].toString());
+}
+
+const playwright = loadPlaywright(nodeModules);
+const palette = readPalette(join(webFolder, 'SPINDRP.DAT'));
+const profile = mkdtempSync(join(tmpdir(), 'spindropper-bench-profile-'));
+const served = await startServer(webFolder);
+const context = await launchBrowser(playwright, profile,
+  (process.env.CHROMIUM_FLAGS ?? '').split(' ').filter(Boolean));
+try {
+  const page = context.pages()[0] ?? (await context.newPage());
+  await page.goto(served.url);
+  await page.waitForFunction(() => document.body.dataset.state === 'ready', null, { timeout: 30000 });
+  const readyMs = await page.evaluate(() => performance.now());
+  await installScreenReader(page, palette);
+  await page.click('#overlay');
+  await page.waitForFunction(() => window.spindropper.stats.firstPresentMs !== null, null,
+    { timeout: 10000 });
+  const firstFrame = await page.evaluate(() => {
+    const stats = window.spindropper.stats;
+    return { frame: stats.firstPresentMs, start: stats.startMs };
+  });
+
+  await waitForScreen(page, 'titlePrompt');
+  await pressUntil(page, 'Enter', 'titleEnded');
+  await waitForScreen(page, 'readyForEnter');
+  await pressUntil(page, 'Enter', 'play');
+  // Two seconds into play before the sample: past the fade-in.
+  await page.waitForTimeout(2000);
+
+  const inPlayAtStart = await onScreen(page, 'play');
+  await page.evaluate(() => window.spindropper.resetStats());
+  const ticks0 = descendantTicks();
+  const kinds0 = descendantTicks.byKind;
+  const wall0 = performance.now();
+  // The player of the native measurement: right and fire, left and fire, every two seconds.
+  for (let second = 0; second + 2 <= playSeconds; second += 2) {
+    await page.keyboard.press(second % 4 === 0 ? 'ArrowRight' : 'ArrowLeft');
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(Math.max(0, wall0 + (second + 2) * 1000 - performance.now()));
+  }
+  const ticks1 = descendantTicks();
+  const kinds1 = descendantTicks.byKind;
+  const wall1 = performance.now();
+  const stats = await page.evaluate(() => ({ ...window.spindropper.stats, now: performance.now() }));
+  const inPlayAtEnd = await onScreen(page, 'play');
+
+  const sampleMs = stats.now - stats.sinceMs;
+  const wallS = (wall1 - wall0) / 1000;
+  const out = {
+    ready_ms: readyMs.toFixed(0),
+    first_frame_ms: (firstFrame.frame - firstFrame.start).toFixed(0),
+    load_to_frame_ms: (readyMs + firstFrame.frame - firstFrame.start).toFixed(0),
+    presents_per_s: ((stats.presents * 1000) / sampleMs).toFixed(2),
+    max_gap_ms: stats.maxGapMs.toFixed(1),
+    page_cpu_pct: ((100 * (ticks1 - ticks0)) / ticksPerSecond / wallS).toFixed(1),
+    machine_pct: ((100 * (stats.runningMs - stats.canvasMs)) / sampleMs).toFixed(2),
+    canvas_pct: ((100 * stats.canvasMs) / sampleMs).toFixed(2),
+    sample_s: (sampleMs / 1000).toFixed(1),
+    in_play: inPlayAtStart && inPlayAtEnd ? 1 : 0,
+  };
+  for (const kind of Object.keys(kinds1)) {
+    out[`cpu_pct_${kind.replace(/-/g, '_')}`] =
+      ((100 * (kinds1[kind] - (kinds0[kind] ?? 0))) / ticksPerSecond / wallS).toFixed(1);
+  }
+  for (const [name, value] of Object.entries(out)) console.log(`${name}=${value}`);
+} finally {
+  await context.close();
+  served.server.close();
+  rmSync(profile, { recursive: true, force: true });
+}
