@@ -83,15 +83,7 @@ void RainFrame(int16_t frame) {
   }
 }
 
-void TitleSequence() {
-  ClearPage(BackdropPage(), 0);
-  ClearPage(WorkPage(), 0);
-
-  // The intro sounds lie at the front of the sample area at the end of the file. Every file step
-  // here ends the program at once when it fails.
-  const GameAssets& assets = Assets();
-  const auto buffer = MemoryBytes(assets.introSampleBuffer, kIntroSampleBufferBytes);
-  FileHandle file;
+void ReadFirstIntroSample(FileHandle& file, RealPointer buffer) {
   FileBind(file, ResourceFile::kName);
   // The data file is only ever read: it is opened for reading only. The run-time's open asks for
   // writing too, and so refused a read-only copy (an installed one, a CD-ROM).
@@ -101,8 +93,26 @@ void TitleSequence() {
   IoCheck();
   FileSeek(file, fileBytes - ResourceFile::kIntroSample1FromEnd);
   IoCheck();
-  FileReadBlock(file, buffer, ResourceFile::kIntroSample1Bytes);
+  FileReadBlock(file, MemoryBytes(buffer, kIntroSampleBufferBytes),
+                ResourceFile::kIntroSample1Bytes);
   IoCheck();
+}
+
+void ReadSecondIntroSample(FileHandle& file, RealPointer buffer) {
+  FileReadBlock(file, MemoryBytes(buffer, kIntroSampleBufferBytes),
+                ResourceFile::kIntroSample2Bytes);
+  IoCheck();
+  FileClose(file);
+  IoCheck();
+}
+
+void TitleSequence() {
+  ClearPage(BackdropPage(), 0);
+  ClearPage(WorkPage(), 0);
+
+  const GameAssets& assets = Assets();
+  FileHandle file;
+  ReadFirstIntroSample(file, assets.introSampleBuffer);
   PlaySample(assets.introSampleBuffer, ResourceFile::kIntroSample1Bytes, kIntroSampleRateHz);
 
   FirstLogoZoom();
@@ -111,10 +121,7 @@ void TitleSequence() {
   // The second sound goes into the same buffer. The first zoom, a frame for each column of a logo
   // some 250 pixels wide, outlasts the first sound's 1.7 s; and the card takes its copy of the
   // bytes when a transfer starts, so even a narrower logo could not cut the first sound short.
-  FileReadBlock(file, buffer, ResourceFile::kIntroSample2Bytes);
-  IoCheck();
-  FileClose(file);
-  IoCheck();
+  ReadSecondIntroSample(file, assets.introSampleBuffer);
   PlaySample(assets.introSampleBuffer, ResourceFile::kIntroSample2Bytes, kIntroSampleRateHz);
 
   SecondLogoZoom();

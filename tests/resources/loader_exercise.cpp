@@ -1,28 +1,59 @@
 #include "tests/resources/loader_exercise.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
+#include "game/game_assets.h"
+#include "game/title.h"
 #include "graphics/sprites.h"
 #include "platform/host/virtual/virtual_host.h"
 #include "platform/services/heap.h"
+#include "platform/services/memory_files.h"
 #include "platform/services/program.h"
 #include "resources/resource_file.h"
+#include "sound/sound_card.h"
 #include "tests/resources/data_file_fixture.h"
 #include "text/draw_text.h"
 #include "text/fonts.h"
 
 namespace {
 
+constexpr const char* kRunFolder = "/run";
+
 struct ExerciseState {
   ExerciseOutcome outcome;
   std::array<uint8_t, kPageBytes> pageBytes{};
+  std::span<const uint8_t> file;  // the data file being exercised
+  VirtualHost* host = nullptr;
 };
 
 ExerciseState exercise;
+
+// The disk of every run: the data file is all it holds. One for the process, so that an input
+// costs no folder and no file on the real disk.
+MemoryFileSystem& Disk() {
+  static MemoryFileSystem disk = [] {
+    MemoryFileSystem made;
+    made.MakeFolder(kRunFolder);
+    return made;
+  }();
+  return disk;
+}
+
+// Plays the sample at the card and checks that the card was handed exactly the bytes that lie
+// `fromEnd` bytes before the end of the data file (at the DSP's rate, which is near the one
+// asked for).
+void PlayAndCompare(RealPointer buffer, uint16_t lengthBytes, uint16_t rateHz, int32_t fromEnd) {
+  PlaySample(buffer, lengthBytes, rateHz);
+  const auto& samples = exercise.host->Samples();
+  const std::size_t at = exercise.file.size() - std::size_t(fromEnd);
+  const auto expected = exercise.file.subspan(at, lengthBytes);
+  if (samples.empty() || !std::equal(samples.back().samples.begin(), samples.back().samples.end(),
+                                     expected.begin(), expected.end())) {
+    exercise.outcome.samplesIntact = false;
+  }
+}
 
 void DrawEverything(const LoadedResources& loaded) {
   Page page{exercise.pageBytes};
@@ -88,10 +119,31 @@ void DrawEverything(const LoadedResources& loaded) {
 
 void ExerciseMain() {
   ResetFontSlots();
+  ResetSoundCard();
+  ProbeSoundCard(2);
   const int32_t freeAtStart = HeapFreeTotal();
+  // The blocks in the start-up's order: the title's sound buffer first.
+  const RealPointer introSample = HeapAlloc(kIntroSampleBufferBytes);
   LoadedResources loaded = LoadLikeStartUp();
   DrawEverything(loaded);
   exercise.outcome.loaded = true;
+
+  // The game's sounds as the play loop and the game over play them, then the title's, read and
+  // played as the title does.
+  exercise.outcome.samplesIntact = true;
+  PlayAndCompare(loaded.gameOverSample, ResourceFile::kGameOverSampleBytes, 8000,
+                 ResourceFile::kGameOverSampleFromEnd);
+  PlayAndCompare(loaded.shotSample, ResourceFile::kShotSampleBytes, 11000,
+                 ResourceFile::kShotSampleFromEnd);
+  FileHandle file;
+  ReadFirstIntroSample(file, introSample);
+  PlayAndCompare(introSample, ResourceFile::kIntroSample1Bytes, kIntroSampleRateHz,
+                 ResourceFile::kIntroSample1FromEnd);
+  ReadSecondIntroSample(file, introSample);
+  PlayAndCompare(introSample, ResourceFile::kIntroSample2Bytes, kIntroSampleRateHz,
+                 ResourceFile::kIntroSample2FromEnd);
+  exercise.outcome.titleSamplesRead = true;
+  HeapFree(introSample, kIntroSampleBufferBytes);
 
   for (Sprite& sprite : loaded.sprites) FreeSprite(sprite);
   FreeFont(1);
@@ -104,19 +156,17 @@ void ExerciseMain() {
 }  // namespace
 
 ExerciseOutcome ExerciseDataFile(std::span<const uint8_t> bytes) {
-  static const std::filesystem::path folder = [] {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "spindropper-exercise-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return std::filesystem::path(pattern);
-  }();
-  {
-    std::ofstream out(folder / ResourceFile::kName, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
+  MemoryFileSystem& disk = Disk();
+  disk.WriteFile(std::string(kRunFolder) + "/" + ResourceFile::kName, bytes);
   exercise.outcome = ExerciseOutcome{};
+  exercise.file = bytes;
   VirtualHost host;
-  exercise.outcome.exitCode = RunProgram(host, ExerciseMain, ProgramOptions{folder});
+  exercise.host = &host;
+  ProgramOptions options;
+  options.runFolder = kRunFolder;
+  options.fileSystem = &disk;
+  exercise.outcome.exitCode = RunProgram(host, ExerciseMain, options);
   exercise.outcome.console = host.ConsoleText();
+  exercise.host = nullptr;
   return exercise.outcome;
 }

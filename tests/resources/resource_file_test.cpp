@@ -198,8 +198,9 @@ TEST(DataFileTest, ASpriteRecordCutShortIsReportedByTheFontLoader) {
 
 namespace {
 
-// The fuzzer's run over files made in code: whole ones must load, draw and give every heap byte
-// back; damaged ones must end the program in one of its defined ways.
+// The fuzzer's run over files made in code: whole ones must load, draw, play their four sounds as
+// the file holds them and give every heap byte back; damaged ones must end the program in one of
+// its defined ways.
 TEST(LoaderExerciseTest, WholeAndDamagedFilesHaveDefinedOutcomes) {
   const DataFileSpec base = DefaultDataFile();
   const Bytes whole = DataFileBytes(base);
@@ -217,6 +218,11 @@ TEST(LoaderExerciseTest, WholeAndDamagedFilesHaveDefinedOutcomes) {
   DataFileSpec noSounds = base;
   noSounds.secondFont = FontOfSize("04x04");
   noSounds.sampleArea.clear();
+  // The game's two sounds, but no room before them for the title's: its first read ends the
+  // program with 100.
+  DataFileSpec noTitleSounds = base;
+  noTitleSounds.sampleArea.erase(noTitleSounds.sampleArea.begin(),
+                                 noTitleSounds.sampleArea.end() - 10690);
 
   const struct {
     const char* name;
@@ -232,13 +238,15 @@ TEST(LoaderExerciseTest, WholeAndDamagedFilesHaveDefinedOutcomes) {
       {"cut inside the palette", Bytes(whole.begin(), whole.begin() + 500), 1},
       {"cut inside the sprites", Bytes(whole.begin(), whole.begin() + 812), 1},
       {"no room for the sounds", DataFileBytes(noSounds), 1},
+      {"no room for the title's sounds", DataFileBytes(noTitleSounds), 100},
   };
   for (const auto& c : cases) {
     const ExerciseOutcome outcome = ExerciseDataFile(c.file);
     EXPECT_EQ(outcome.exitCode, c.exitCode) << c.name << "\n" << outcome.console;
     EXPECT_TRUE(ExerciseIsSound(outcome)) << c.name;
+    EXPECT_EQ(outcome.titleSamplesRead, c.exitCode == 0) << c.name;
     if (c.exitCode == 0) {
-      EXPECT_TRUE(outcome.loaded && outcome.heapRestored) << c.name;
+      EXPECT_TRUE(outcome.loaded && outcome.heapRestored && outcome.samplesIntact) << c.name;
     }
   }
 }

@@ -4,7 +4,7 @@
 #include <array>
 #include <filesystem>
 
-#include "game/title.h"
+#include "game/title_zoom.h"
 #include "tools/data_builder/art_error.h"
 #include "tools/data_builder/pixel_legend.h"
 #include "tools/data_builder/source_lines.h"

@@ -13,11 +13,14 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "game/program.h"
 #include "tools/headless/runner.h"
+#include "tools/headless/stop_points.h"
+#include "tools/headless/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +37,10 @@ void PrintUsage() {
       "              beside this program)\n"
       "  --out DIR   where PNG files go (default: the run folder, or the current directory\n"
       "              when the run folder is temporary)\n"
-      "  --quiet     do not print the game's console output\n",
+      "  --quiet     do not print the game's console output\n"
+      "  --kill-before STEP[:N[:SIGNAL]], --kill-during-save MICROSECONDS[:N]\n"
+      "              for tests: stop the process at a step of a save, or that long after the\n"
+      "              N-th save began (docs/headless.md)\n",
       stderr);
 }
 
@@ -49,24 +55,6 @@ fs::path DefaultDataFile() {
   return SPINDROPPER_BUILD_DATA_FILE;
 }
 
-class TemporaryRunFolder {
- public:
-  TemporaryRunFolder() {
-    std::string pattern = (fs::temp_directory_path() / "spindropper-headless-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~TemporaryRunFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  TemporaryRunFolder(const TemporaryRunFolder&) = delete;
-  TemporaryRunFolder& operator=(const TemporaryRunFolder&) = delete;
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,11 +63,23 @@ int main(int argc, char** argv) {
   fs::path scriptPath;
   fs::path runFolder;
   bool quiet = false;
+  std::optional<StopPoint> stopPoint;
+  std::optional<DelayedStop> delayedStop;
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if ((argument == "--data" || argument == "--out") && i + 1 < argc) {
       (argument == "--data" ? dataFile : outputFolder) = argv[++i];
+    } else if ((argument == "--kill-before" || argument == "--kill-during-save") && i + 1 < argc) {
+      std::string error;
+      const bool parsed = argument == "--kill-before"
+                              ? (stopPoint = ParseStopPoint(argv[++i], error)).has_value()
+                              : (delayedStop = ParseDelayedStop(argv[++i], error)).has_value();
+      if (!parsed) {
+        std::fprintf(stderr, "spindropper-headless: %s %s: %s\n", argument.c_str(), argv[i],
+                     error.c_str());
+        return kRunnerFailed;
+      }
     } else if (argument == "--quiet") {
       quiet = true;
     } else if (argument == "--help" || argument == "-h") {
@@ -118,13 +118,16 @@ int main(int argc, char** argv) {
     return kRunnerFailed;
   }
 
-  TemporaryRunFolder temporary;
+  // Only a run without a run folder of its own gets a temporary one.
+  std::optional<TemporaryRunFolder> temporaryFolder;
+  if (runFolder.empty()) temporaryFolder.emplace();
+  const fs::path temporary = temporaryFolder ? temporaryFolder->Path() : fs::path();
   if (runFolder.empty()) {
-    if (temporary.Path().empty()) {
+    if (temporary.empty()) {
       std::fputs("spindropper-headless: cannot make a temporary folder\n", stderr);
       return kRunnerFailed;
     }
-    runFolder = temporary.Path();
+    runFolder = temporary;
     if (dataFile.empty()) dataFile = DefaultDataFile();
     std::error_code error;
     fs::copy_file(dataFile, runFolder / "SPINDRP.DAT", error);
@@ -143,11 +146,15 @@ int main(int argc, char** argv) {
   RunSettings settings;
   settings.entry = SpindropperMain;
   settings.runFolder = runFolder;
-  if (!temporary.Path().empty() && runFolder == temporary.Path())
-    settings.dataFileShownAs = dataFile;
+  if (!temporary.empty() && runFolder == temporary) settings.dataFileShownAs = dataFile;
   settings.outputFolder = outputFolder;
   settings.echoConsole = !quiet;
   settings.echoErrors = true;
+  FaultInjectingFiles stoppingFiles(PosixFiles());
+  if (stopPoint || delayedStop) {
+    ArmStops(stoppingFiles, stopPoint, delayedStop);
+    settings.fileSystem = &stoppingFiles;
+  }
   settings.onHash = [](const CapturedFrame& frame) {
     std::printf("frame %llu %s\n", static_cast<unsigned long long>(frame.retrace),
                 HashText(frame.hash).c_str());

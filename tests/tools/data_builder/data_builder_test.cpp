@@ -2,7 +2,6 @@
 // game's own art in assets/.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
 #include "tools/data_builder/art_error.h"
 #include "tools/data_builder/data_file.h"
 
@@ -77,18 +77,20 @@ struct FixtureArt {
     text.replace(at, from.size(), to);
   }
 
-  // Into a fresh folder of its own: the tests run side by side in processes of their own, which
-  // under Node.js all have the same process id.
-  std::string Write() const {
-    std::string pattern = (fs::temp_directory_path() / "spindropper_art_XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    const fs::path folder = pattern;
+  // Writes the files into a fresh folder of the fixture's own (made by mkdtemp, so that tests
+  // side by side under Node.js, which all have the same process id, never share one), removed
+  // with the fixture.
+  std::string Write() {
+    const fs::path folder = written / ("art" + std::to_string(++writes));
     for (const auto& [name, text] : files) {
       fs::create_directories((folder / name).parent_path());
       std::ofstream(folder / name, std::ios::binary) << text;
     }
     return folder.string();
   }
+
+  TempFolder written;
+  int writes = 0;
 };
 
 int Word(const std::vector<uint8_t>& bytes, std::size_t at) {
