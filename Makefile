@@ -40,8 +40,16 @@ configure: packages
 build: configure
 	@cmake --build $(BUILD_DIR) -j$(JOBS)
 
-play: build
-	cd $(BUILD_DIR)/run && ../spindropper
+# Quiet but for a line before the build and the place of the high scores; the build's output goes
+# to its log, shown when the build fails. The game's own exit codes, 1 after a quit and 255 after
+# Ctrl+Break or the window closed, are no failure of make.
+play: configure
+	@echo "Building the game (a first build takes a few minutes; its log: $(BUILD_DIR)/build.log)"
+	@cmake --build $(BUILD_DIR) -j$(JOBS) >$(BUILD_DIR)/build.log 2>&1 || \
+	  { tail -n 30 $(BUILD_DIR)/build.log; echo "The build failed; its log: $(BUILD_DIR)/build.log"; exit 1; }
+	@cd $(BUILD_DIR)/run && ../spindropper --help | sed -n 's/^ *SPINDR.REC is kept in /Your high scores are kept in /p'
+	@cd $(BUILD_DIR)/run && ../spindropper; status=$$?; \
+	  [ $$status -eq 0 ] || [ $$status -eq 1 ] || [ $$status -eq 255 ] || exit $$status
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -LE xvfb
