@@ -9,6 +9,8 @@
 # player's SPINDR.REC across rebuilds and `make clean`.
 
 BUILD_DIR ?= build
+PREFIX ?= /usr/local
+DESTDIR ?=
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -27,7 +29,8 @@ BROWSER_PACKAGES := chromium
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 WEB_CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CROSSCOMPILING_EMULATOR=$(NODE);--no-experimental-fetch"
 
-.PHONY: all play test build configure packages clean web web-packages serve web-test
+.PHONY: all play test build configure packages clean install uninstall package web web-packages \
+  serve web-test
 
 all: build
 
@@ -72,6 +75,22 @@ web-test: web
 	@cp tests/web/package.json tests/web/package-lock.json $(WEB_BUILD_DIR)/npm/
 	@cd $(WEB_BUILD_DIR)/npm && npm ci --cache "$$PWD/../npm-cache" --no-audit --no-fund --loglevel=error >/dev/null
 	cd $(WEB_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+
+# The game, its data file, menu entry, icons, metainfo, manual page and documents under PREFIX
+# (staged under DESTDIR when set); `make uninstall` with the same PREFIX and DESTDIR removes them.
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+	@if [ -z "$(DESTDIR)" ] && command -v gtk-update-icon-cache >/dev/null; then \
+	  gtk-update-icon-cache -q -t "$(PREFIX)/share/icons/hicolor" || true; fi
+
+uninstall:
+	@if [ ! -f $(BUILD_DIR)/install_manifest.txt ]; then echo "Nothing installed from $(BUILD_DIR)"; exit 1; fi
+	@while read -r file; do rm -f "$(DESTDIR)$$file" && echo "Removed $(DESTDIR)$$file"; done < $(BUILD_DIR)/install_manifest.txt
+
+# A Debian package of the same, installed under /usr: BUILD_DIR/spindropper_VERSION_ARCH.deb.
+package: build
+	@cd $(BUILD_DIR) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@ls $(BUILD_DIR)/spindropper_*.deb
 
 # Removes what the build made; the run folder's SPINDR.REC is not the build's and stays.
 clean:

@@ -16,6 +16,7 @@
 #include "app/desktop/desktop_places.h"
 #include "app/desktop/desktop_settings.h"
 #include "app/desktop/stop_message.h"
+#include "app/desktop/window_icon.h"
 #include "game/program.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/host/sdl/sdl_message_box.h"
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
   SdlHostSettings& hostSettings = commandLine.settings.host;
   hostSettings.benchMarkers = fromEnvironment.benchMarkers;
   hostSettings.benchSeconds = fromEnvironment.benchSeconds;
+  hostSettings.windowIcon = WindowIcon();
+  hostSettings.windowIconSize = kWindowIconSize;
   if (hostSettings.screenshotFolder.empty()) {
     hostSettings.screenshotFolder = ScreenshotFolder(options, environment).string();
   }

@@ -136,6 +136,21 @@ bool WriteRgbPng(const std::filesystem::path& path, const RgbImage& image, std::
   return true;
 }
 
+bool WriteRgbaPng(const std::filesystem::path& path, const RgbaImage& image, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (image.width <= 0 || image.height <= 0 || image.width > 0x7FFF || image.height > 0x7FFF ||
+      image.pixels.size() < std::size_t(image.width) * std::size_t(image.height) * 4) {
+    return fail("picture has no pixels");
+  }
+  const std::vector<uint8_t> png = Encode(image.pixels.data(), image.width, image.height, 4);
+  if (png.empty()) return fail("cannot encode " + path.string());
+  if (!WriteFile(path, png)) return fail("cannot write " + path.string());
+  return true;
+}
+
 ReadPngResult ReadIndexedPng(const std::filesystem::path& path) {
   ReadPngResult result;
   std::ifstream in(path, std::ios::binary);

@@ -31,6 +31,15 @@ struct RgbImage {
 bool WriteRgbPng(const std::filesystem::path& path, const RgbImage& image,
                  std::string* error = nullptr);
 
+// The same with a fourth byte for each pixel, its opacity (0 clear, 255 opaque): icons.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::span<const uint8_t> pixels;  // width * height * 4 bytes
+};
+bool WriteRgbaPng(const std::filesystem::path& path, const RgbaImage& image,
+                  std::string* error = nullptr);
+
 // An indexed PNG read back, as WritePng writes them: the palette indices and the 6-bit colours.
 struct ReadPngResult {
   int width = 0;

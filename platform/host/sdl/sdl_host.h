@@ -65,6 +65,7 @@ class SdlHost final : public Host {
   void OpenAudio();
   void HandleEvent(const SDL_Event& event);
   void ToggleFullscreen();
+  void SetWindowIcon();
   void FocusChanged(bool focused);
   // The player's side of the events (sdl_player.cpp): the host's own keys, remapped keys,
   // gamepads and the sound level.

@@ -2,6 +2,8 @@
 // The SDL host's settings: what the player may set (the window, the sound), each described once
 // in SettingsOf, and what the program gives the host itself.
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,11 @@ struct SdlHostSettings {
   std::string keys;              // "A=Left D=Right": physical keys giving other keystrokes
   std::string gamepad;           // "A=Space Y=none": the gamepad's mapping, control by control
   std::string screenshotFolder;  // where F12 writes; empty: the program's default
+
+  // The program's own: the window's icon, square, red, green, blue and alpha for each pixel;
+  // none when empty.
+  std::span<const uint8_t> windowIcon;
+  int windowIconSize = 0;
 
   // The settings of the environment alone, for the platform's own programs (the test card, the
   // benchmarks): a value that is not right is passed over.

@@ -47,6 +47,7 @@ void SdlHost::OpenDisplay() {
                              kScreenWidth * scale, kShownHeight * scale, flags);
   if (!window_) return;
   WatchDisplayConnection();
+  SetWindowIcon();
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_) {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -59,6 +60,18 @@ void SdlHost::OpenDisplay() {
   SDL_StartTextInput();
   paletteKnown_ = false;
   Redraw();
+}
+
+void SdlHost::SetWindowIcon() {
+  const int size = settings_.windowIconSize;
+  if (size <= 0 || settings_.windowIcon.size() < std::size_t(size) * std::size_t(size) * 4) return;
+  // SDL only reads the pixels, and copies them for the window.
+  SDL_Surface* icon =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(settings_.windowIcon.data()), size,
+                                         size, 32, size * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
 }
 
 void SdlHost::CloseDisplay() {

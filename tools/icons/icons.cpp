@@ -1,0 +1,205 @@
+// spindropper-icons DATAFILE OUTFOLDER: the program's icons, drawn from the game's own art in the
+// data file: the spider of the title. OUTFOLDER gets spindropper-N.png for N = 16, 32, 48, 64,
+// 128 and 256, with a clear background, and window-icon.inc, the 64-pixel icon as the numbers of
+// a C++ array of 8-bit red, green, blue and alpha, which the desktop program gives its window.
+//
+// Pixel art keeps its sharp pixels only at whole scales, so each size takes the sprite that fills
+// it best at a whole scale: the small spider of the play screen (18x18) at 16 pixels, drawn one to
+// one with its outermost leg tips cut, and at 32 and 48 at twice its size; the large spider of the
+// second title logo (without its thread) from 64 pixels up, at one, two and four times its size.
+// The data file is loaded under the virtual host with the start-up's own loader, so a data file
+// the game could not load gives no icons.
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "graphics/sprites.h"
+#include "platform/host/png_image.h"
+#include "platform/host/virtual/virtual_host.h"
+#include "platform/services/heap.h"
+#include "platform/services/program.h"
+#include "resources/resource_file.h"
+#include "text/fonts.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<int, 6> kSizes = {16, 32, 48, 64, 128, 256};
+constexpr int kWindowIconSize = 64;
+
+// A picture of palette indices, 0 clear.
+struct Art {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+  uint8_t At(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + x]; }
+};
+
+struct IconsState {
+  fs::path outputFolder;
+  std::string error;
+  bool written = false;
+};
+
+IconsState state;
+
+Art ArtOf(const Sprite& sprite) {
+  Art art;
+  art.width = SpriteWidth(sprite);
+  art.height = SpriteHeight(sprite);
+  const std::span<uint8_t> block = SpriteBlock(sprite);
+  const std::size_t count = std::size_t(art.width) * std::size_t(art.height);
+  if (block.size() < 4 + count) return Art{};
+  art.pixels.assign(block.begin() + 4, block.begin() + 4 + long(count));
+  return art;
+}
+
+// The part of the art inside the rectangle.
+Art Cut(const Art& art, int left, int top, int width, int height) {
+  Art cut;
+  cut.width = width;
+  cut.height = height;
+  cut.pixels.assign(std::size_t(width) * std::size_t(height), 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int fromX = left + x;
+      const int fromY = top + y;
+      if (fromX >= 0 && fromX < art.width && fromY >= 0 && fromY < art.height) {
+        cut.pixels[std::size_t(y) * std::size_t(width) + x] = art.At(fromX, fromY);
+      }
+    }
+  }
+  return cut;
+}
+
+// The art without its clear rows and columns around it.
+Art Trimmed(const Art& art) {
+  int left = art.width, right = -1, top = art.height, bottom = -1;
+  for (int y = 0; y < art.height; ++y) {
+    for (int x = 0; x < art.width; ++x) {
+      if (art.At(x, y) == 0) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return Art{};
+  return Cut(art, left, top, right - left + 1, bottom - top + 1);
+}
+
+// The art at a whole scale in the middle of a clear square, as red, green, blue and alpha; the
+// part that does not fit is cut off evenly on both sides.
+std::vector<uint8_t> Icon(const Art& art, int scale, int size, const PaletteTable& palette) {
+  std::vector<uint8_t> rgba(std::size_t(size) * std::size_t(size) * 4, 0);
+  const int left = (size - art.width * scale) / 2;
+  const int top = (size - art.height * scale) / 2;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const int artX = x - left;
+      const int artY = y - top;
+      if (artX < 0 || artY < 0 || artX >= art.width * scale || artY >= art.height * scale) continue;
+      const uint8_t index = art.At(artX / scale, artY / scale);
+      if (index == 0) continue;
+      uint8_t* out = &rgba[(std::size_t(y) * std::size_t(size) + x) * 4];
+      for (int channel = 0; channel < 3; ++channel) {
+        const uint8_t value = palette[std::size_t(index) * 3 + std::size_t(channel)] & 63;
+        out[channel] = uint8_t(value << 2 | value >> 4);  // as the window widens the DAC's 6 bits
+      }
+      out[3] = 255;
+    }
+  }
+  return rgba;
+}
+
+bool WriteWindowIcon(const std::vector<uint8_t>& rgba) {
+  std::ofstream out(state.outputFolder / "window-icon.inc");
+  out << "// Written by spindropper-icons from the data file: the " << kWindowIconSize << "x"
+      << kWindowIconSize << " icon, red, green, blue and alpha.\n";
+  for (std::size_t i = 0; i < rgba.size(); ++i) {
+    out << int(rgba[i]) << (i + 1 == rgba.size() ? "\n" : (i % 16 == 15 ? ",\n" : ","));
+  }
+  return bool(out);
+}
+
+void ReportReadError() {
+  state.error = "the data file cannot be read";
+  ExitProgram(1);
+}
+
+void IconsMain() {
+  ResetFontSlots();
+  PaletteTable palette{};
+  std::array<Sprite, SpriteSlot::kCount> sprites{};
+  const RealPointer gameOverSample = HeapAlloc(ResourceFile::kGameOverSampleBytes);
+  const RealPointer shotSample = HeapAlloc(ResourceFile::kShotSampleBytes);
+  LoadResources({palette, sprites, gameOverSample, shotSample}, ReportReadError);
+
+  const Art small = Trimmed(ArtOf(sprites[SpriteSlot::kSpider1]));
+  // The logo's spider hangs on its thread from the top of the sprite; the icon is the spider.
+  Art large = ArtOf(sprites[SpriteSlot::kSecondLogo]);
+  int bodyTop = 0;
+  while (bodyTop < large.height) {
+    int drawn = 0;
+    for (int x = 0; x < large.width; ++x) drawn += large.At(x, bodyTop) != 0;
+    if (drawn > 2) break;  // wider than the thread
+    ++bodyTop;
+  }
+  large = Trimmed(Cut(large, 0, bodyTop, large.width, large.height - bodyTop));
+  if (small.width == 0 || large.width == 0) {
+    state.error = "the spiders of the data file are empty";
+    return;
+  }
+
+  for (const int size : kSizes) {
+    const Art& art = size < kWindowIconSize ? small : large;
+    // The largest whole scale that leaves at most one of the art's pixels cut on each side.
+    const int longer = std::max(art.width, art.height);
+    const int scale = std::max(1, size / std::max(1, longer - 2));
+    const std::vector<uint8_t> rgba = Icon(art, scale, size, palette);
+    const fs::path path = state.outputFolder / ("spindropper-" + std::to_string(size) + ".png");
+    if (!WriteRgbaPng(path, RgbaImage{size, size, rgba}, &state.error)) return;
+    if (size == kWindowIconSize && !WriteWindowIcon(rgba)) {
+      state.error = "cannot write the window's icon";
+      return;
+    }
+  }
+  state.written = true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: spindropper-icons DATAFILE OUTFOLDER\n");
+    return 2;
+  }
+  std::error_code error;
+  std::string pattern = (fs::temp_directory_path() / "spindropper-icons-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) {
+    std::fprintf(stderr, "icons: cannot make a temporary folder\n");
+    return 1;
+  }
+  const fs::path runFolder = pattern;
+  fs::copy_file(argv[1], runFolder / ResourceFile::kName, error);
+  fs::create_directories(argv[2], error);
+  state.outputFolder = fs::absolute(argv[2]);
+
+  VirtualHost host;
+  const int exitCode = RunProgram(host, IconsMain, ProgramOptions{runFolder});
+  fs::remove_all(runFolder, error);
+  if (exitCode != 0 || !state.written) {
+    std::fprintf(stderr, "icons: %s (exit code %d)\n%s",
+                 state.error.empty() ? "the data file cannot be loaded" : state.error.c_str(),
+                 exitCode, host.ConsoleText().c_str());
+    return 1;
+  }
+  return 0;
+}
