@@ -3,7 +3,9 @@
 // a generous time limit; keys are sent as a stream that each screen takes what it needs from.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -202,6 +205,69 @@ class XvfbGame : public ::testing::Test {
     return window;
   }
 
+  // Plays the game that has just been started through a whole game and a name entered into the
+  // table, whose record file is `record`, then quits it.
+  void PlayAGameWithANameAndQuit(const std::filesystem::path& record) {
+    const std::string window = FocusGameWindow();
+    ASSERT_FALSE(window.empty()) << ReadText(logs_ / "game.txt");
+
+    // Title, ready screen and game take what they need from one stream: Enter gets past the title
+    // and the ready screen; in the game the cannon moves and fires, Esc and "n" ask and decline
+    // the quit, and "G" jumps to the top level so that the game is soon lost. The first table,
+    // made and saved when the record file is missing, shows that it was.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Keys("Return Right space G Escape n");
+          return std::filesystem::exists(record) || GameEnded();
+        },
+        std::chrono::seconds(180)))
+        << ReadText(logs_ / "game.txt");
+    ASSERT_NE(game_, 0) << "the game ended early: " << ReadText(logs_ / "game.txt");
+    const std::string defaults = ReadText(record);
+    ASSERT_EQ(defaults.size(), 140u);
+
+    // The name, typed once the window shows the table asking for it: the keys typed before that
+    // are dropped by the name entry.
+    ASSERT_TRUE(
+        WaitFor([&] { return ShowsNameEntry(window) || GameEnded(); }, std::chrono::seconds(60)));
+    ASSERT_NE(game_, 0) << "the game ended early: " << ReadText(logs_ / "game.txt");
+    Keys("Q R X Return");
+    ASSERT_TRUE(WaitFor([&] { return ReadText(record) != defaults || GameEnded(); },
+                        std::chrono::seconds(30)));
+    const std::string table = ReadText(record);
+    ASSERT_EQ(table.size(), 140u);
+
+    // Enter leaves the table and starts the next game; Esc and "S" quit it.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          Keys("Return Escape S");
+          return GameEnded();
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(exitCode_, 1);
+
+    const std::string address = SPINDROPPER_CONTACT_ADDRESS;
+    const std::string output = ReadText(logs_ / "game.txt");
+    EXPECT_NE(output.find("\r\n Placa de som não encontrada. \r\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("\r\n Memória restante : "), std::string::npos) << output;
+    const std::string closing = std::string("\r\n") +
+                                " Obrigado por jogar SPINDROPPER - QRX    \r\n"
+                                " Thank you for playing SPINDROPPER - QRX \r\n"
+                                " Mande-me um e-mail em " +
+                                address +
+                                " \r\n"
+                                " Send a e-mail at " +
+                                address + "      \r\n\r\n\r\n";
+    EXPECT_NE(output.find(closing), std::string::npos) << output;
+
+    // The new entry: the name typed, padded to ten.
+    bool found = false;
+    for (std::size_t place = 0; place < 10; ++place) {
+      found = found || table.substr(11 * place, 11) == std::string("\x0aQRX       ");
+    }
+    EXPECT_TRUE(found) << "no entry typed by the player";
+  }
+
   // True once the game has ended; its exit code then in exitCode_.
   bool GameEnded() {
     int status = 0;
@@ -227,66 +293,7 @@ TEST_F(XvfbGame, PlayedWithTheKeyboardFromTitleToQuit) {
                  {"SDL_AUDIODRIVER", "dummy"},
                  {"SPINDROPPER_NOSOUND", "1"}},
                 logs_ / "game.txt");
-
-  const std::string window = FocusGameWindow();
-  ASSERT_FALSE(window.empty()) << ReadText(logs_ / "game.txt");
-
-  // Title, ready screen and game take what they need from one stream: Enter gets past the title
-  // and the ready screen; in the game the cannon moves and fires, Esc and "n" ask and decline
-  // the quit, and "G" jumps to the top level so that the game is soon lost. The first table,
-  // made and saved when the record file is missing, shows that it was.
-  const auto record = run / "SPINDR.REC";
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        Keys("Return Right space G Escape n");
-        return std::filesystem::exists(record) || GameEnded();
-      },
-      std::chrono::seconds(180)))
-      << ReadText(logs_ / "game.txt");
-  ASSERT_NE(game_, 0) << "the game ended early: " << ReadText(logs_ / "game.txt");
-  const std::string defaults = ReadText(record);
-  ASSERT_EQ(defaults.size(), 140u);
-
-  // The name, typed once the window shows the table asking for it: the keys typed before that
-  // are dropped by the name entry.
-  ASSERT_TRUE(
-      WaitFor([&] { return ShowsNameEntry(window) || GameEnded(); }, std::chrono::seconds(60)));
-  ASSERT_NE(game_, 0) << "the game ended early: " << ReadText(logs_ / "game.txt");
-  Keys("Q R X Return");
-  ASSERT_TRUE(WaitFor([&] { return ReadText(record) != defaults || GameEnded(); },
-                      std::chrono::seconds(30)));
-  const std::string table = ReadText(record);
-  ASSERT_EQ(table.size(), 140u);
-
-  // Enter leaves the table and starts the next game; Esc and "S" quit it.
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        Keys("Return Escape S");
-        return GameEnded();
-      },
-      std::chrono::seconds(60)));
-  EXPECT_EQ(exitCode_, 1);
-
-  const std::string address = SPINDROPPER_CONTACT_ADDRESS;
-  const std::string output = ReadText(logs_ / "game.txt");
-  EXPECT_NE(output.find("\r\n Placa de som não encontrada. \r\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("\r\n Memória restante : "), std::string::npos) << output;
-  const std::string closing = std::string("\r\n") +
-                              " Obrigado por jogar SPINDROPPER - QRX    \r\n"
-                              " Thank you for playing SPINDROPPER - QRX \r\n"
-                              " Mande-me um e-mail em " +
-                              address +
-                              " \r\n"
-                              " Send a e-mail at " +
-                              address + "      \r\n\r\n\r\n";
-  EXPECT_NE(output.find(closing), std::string::npos) << output;
-
-  // The new entry: the name typed, padded to ten.
-  bool found = false;
-  for (std::size_t place = 0; place < 10; ++place) {
-    found = found || table.substr(11 * place, 11) == std::string("\x0aQRX       ");
-  }
-  EXPECT_TRUE(found) << "no entry typed by the player";
+  PlayAGameWithANameAndQuit(run / "SPINDR.REC");
 }
 
 // A whole game played in the real window (moves, shots, the quit question declined, a game lost
@@ -506,6 +513,99 @@ TEST_F(XvfbGame, ALostXConnectionEndsAsTheCloseButton) {
   EXPECT_NE(output.find("Spindropper: the connection to the X server was lost\n"),
             std::string::npos)
       << output;
+}
+
+// Every file and folder under a folder, with its size and time of change: what a run wrote.
+std::map<std::string, std::pair<uintmax_t, int64_t>> FilesUnder(const std::filesystem::path& root) {
+  std::map<std::string, std::pair<uintmax_t, int64_t>> files;
+  std::error_code error;
+  for (auto entry = std::filesystem::recursive_directory_iterator(root, error);
+       entry != std::filesystem::recursive_directory_iterator(); entry.increment(error)) {
+    struct stat info {};
+    if (::lstat(entry->path().c_str(), &info) != 0) continue;
+    const int64_t changed = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    files[std::filesystem::relative(entry->path(), root).string()] = {
+        S_ISREG(info.st_mode) ? uintmax_t(info.st_size) : 0, changed};
+  }
+  return files;
+}
+
+// The installed game, as a player starts it: the package's program run by an ordinary user from
+// their home, with nothing of the build around it. CI installs the package and names the program
+// and the user (.ci/package-test.sh); without them there is nothing to test.
+TEST_F(XvfbGame, TheInstalledGamePlayedByAPlayerFromTheirHome) {
+  const char* program = std::getenv("SPINDROPPER_INSTALLED_PROGRAM");
+  const char* player = std::getenv("SPINDROPPER_PLAYER");
+  if (!program || !player) {
+    GTEST_SKIP() << "SPINDROPPER_INSTALLED_PROGRAM and SPINDROPPER_PLAYER are not set";
+  }
+  const passwd* account = ::getpwnam(player);
+  ASSERT_NE(account, nullptr) << player;
+  const std::filesystem::path home = account->pw_dir;
+  const auto before = FilesUnder(home);
+
+  game_ =
+      Spawn({"runuser", "-u", player, "--", "env", "-i", "HOME=" + home.string(),
+             std::string("USER=") + player, std::string("LOGNAME=") + player,
+             "PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games", "DISPLAY=" + display_,
+             "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", program, "--nosound"},
+            home, {}, logs_ / "game.txt");
+  const std::filesystem::path folder = home / ".local" / "share" / "spindropper";
+  PlayAGameWithANameAndQuit(folder / "SPINDR.REC");
+
+  // The record file is the player's, in a data folder of the player's alone.
+  struct stat info {};
+  ASSERT_EQ(::stat((folder / "SPINDR.REC").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, account->pw_uid);
+  ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  // Nothing else in the home changed: the folders made for the record file, and the file. The
+  // one other writer is the system's OpenGL driver behind SDL's renderer: Mesa keeps the shaders
+  // it compiled in the XDG cache folder, ~/.cache/mesa_shader_cache, as it does for any program
+  // that draws with OpenGL; that folder is its own, not the game's.
+  const std::string driverCache = ".cache/mesa_shader_cache";
+  auto driversOwn = [&](const std::string& name) {
+    return name == ".cache" || name.rfind(driverCache, 0) == 0;
+  };
+  const auto after = FilesUnder(home);
+  std::vector<std::string> changed;
+  for (const auto& [name, state] : after) {
+    const auto was = before.find(name);
+    if ((was == before.end() || was->second != state) && !driversOwn(name)) {
+      changed.push_back(name);
+    }
+  }
+  for (const auto& [name, state] : before) {
+    if (after.count(name) == 0) changed.push_back("(removed) " + name);
+  }
+  std::vector<std::string> expected;
+  for (const char* made : {".local", ".local/share", ".local/share/spindropper",
+                           ".local/share/spindropper/SPINDR.REC"}) {
+    if (before.count(made) == 0 || std::string(made).find("SPINDR.REC") != std::string::npos) {
+      expected.push_back(made);
+    }
+  }
+  // A folder that held the new one has a new time of change.
+  for (const char* parent : {".local", ".local/share"}) {
+    if (before.count(parent) != 0 && after.at(parent) != before.at(parent)) {
+      expected.push_back(parent);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  std::sort(changed.begin(), changed.end());
+  EXPECT_EQ(changed, expected);
+
+  // And nothing of the player's was left in the shared temporary folders.
+  for (const char* shared : {"/tmp", "/var/tmp", "/dev/shm"}) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(shared, error)) {
+      struct stat owner {};
+      if (::lstat(entry.path().c_str(), &owner) == 0) {
+        EXPECT_NE(owner.st_uid, account->pw_uid) << entry.path();
+      }
+    }
+  }
 }
 
 }  // namespace
