@@ -14,9 +14,8 @@ tools/install-packages.sh lintian desktop-file-utils appstream xvfb xdotool x11-
 echo "== The Debian package"
 make --no-print-directory package BUILD_DIR="$BUILD_DIR" >/dev/null
 deb=$(ls "$BUILD_DIR"/spindropper_*.deb)
-# Two informational tags stay, named and explained in docs/install.md.
-lintian --fail-on error,warning --suppress-tags binary-has-unneeded-section,extra-license-file \
-  "$deb"
+# No error and no warning; the three informational tags left are named in docs/install.md.
+lintian --fail-on error,warning "$deb"
 
 echo "== Installed with dpkg -i"
 if dpkg-query -W -f='${Status}' spindropper 2>/dev/null | grep -q "install ok installed"; then
