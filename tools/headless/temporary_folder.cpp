@@ -18,6 +18,11 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // The folder to remove when a signal ends the runner; empty while there is none.
 char folderToRemove[PATH_MAX] = "";
 
+#ifdef __EMSCRIPTEN__
+// Built for Node.js (the web build's tests), the runner gets no signals from the host's system:
+// only the destructor removes the folder.
+void RemoveFlatFolder(const char*) {}
+#else
 // Removes the folder's entries and the folder with calls a signal handler may make (the game
 // writes only plain files there). Entries removed while the folder is read come up again, so it is
 // read until nothing is left to remove.
@@ -44,6 +49,7 @@ void RemoveFlatFolder(const char* path) {
   close(folder);
   rmdir(path);
 }
+#endif
 
 extern "C" void RemoveFolderAndEnd(int number) {
   if (folderToRemove[0] != '\0') RemoveFlatFolder(folderToRemove);
