@@ -1,24 +1,40 @@
-// Fuzzing the record file SPINDR.REC, from a damaged or hand-made file on disk to the screen.
+// Fuzzing the record file SPINDR.REC, from a damaged or hand-made file on a disk that may fail
+// to the high-score screen, on a disk in memory (record_file_fuzzer and
+// high_score_screen_fuzzer).
 //
-// Input: three bytes of the time survived (hours, minutes, seconds), then the record file's
-// bytes. A file of fewer than 140 bytes must be kept as SPINDR.BAK while the screen goes on from
-// the default table; bytes past the 140 are ignored by the loader and typed here as the name, one
-// key per retrace (code 0 and the next byte make an extended key).
+// Input:
+//   byte 0      bit 0 set when the disk holds a record file (the bytes after the time)
+//   byte 1      a step that fails (byte 1 mod 10): 0 none, 1 the record file's open, 2 its read,
+//               3 a save's create, 4 its write, 5 its fsync, 6 its close, 7 its rename, 8 the
+//               folder's fsync, 9 a disk with only byte 2 bytes free
+//   byte 2      which such step fails (1 + byte 2 mod 4), and the error number it fails with; or
+//               the free bytes
+//   bytes 3-5   the time survived: hours, minutes, seconds
+//   the rest    the record file's bytes, then (past its 140 bytes, or all of it without a file)
+//               the keys typed as the name, one a retrace (code 0 and the next byte make an
+//               extended key)
 //
-// Each input is checked twice: the table functions on their own (the round trip through the
-// record layout, the place found, the insert), and the whole high-score screen as the program
-// runs it, drawing every name with the game's fonts, under the virtual host.
-
-#include <unistd.h>
+// Each input runs the table functions on their own (the round trip through the record layout,
+// the place found), then the screen's own steps with the record file as the program runs them:
+// the load, every row drawn with the game's fonts, the new entry typed, the save and the load
+// again: tens of microseconds an input. Built as high_score_screen_fuzzer it also runs the whole
+// high-score screen on each input, fades, waits and the name entry's own key reading included:
+// some milliseconds an input.
+// After each run SPINDR.REC must hold, byte for byte, one of the tables the folder held on the way
+// (the file it started with, the default table, the table with the new entry), never anything
+// else; no new file of a save may be left beside it; and a save that failed must have said so on
+// standard error.
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,19 +48,35 @@
 #include "platform/host/bios_keys.h"
 #include "platform/host/virtual/virtual_host.h"
 #include "platform/services/heap.h"
+#include "platform/services/host_files.h"
+#include "platform/services/memory_files.h"
 #include "platform/services/program.h"
 #include "resources/resource_file.h"
+#include "text/draw_text.h"
 #include "text/fonts.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+constexpr const char* kRunFolder = "/run";
+// Built as high_score_screen_fuzzer, every input runs the whole screen too.
+#ifndef SPINDROPPER_WHOLE_SCREEN
+#define SPINDROPPER_WHOLE_SCREEN 0
+#endif
+constexpr bool kWholeScreen = SPINDROPPER_WHOLE_SCREEN != 0;
+constexpr const char* kRecordPath = "/run/SPINDR.REC";
+constexpr const char* kBackupPath = "/run/SPINDR.BAK";
+constexpr int kErrors[] = {ENOSPC, EIO, EACCES, EROFS, EFBIG, EDQUOT, EPERM, ENOENT};
+
+using Table = std::optional<std::vector<uint8_t>>;  // a record file's bytes, or none
 
 struct FuzzState {
-  fs::path runFolder;
+  MemoryFileSystem disk;
+  int32_t firstFontPosition = 0;
   uint8_t hours = 0;
   uint8_t minutes = 0;
   uint8_t seconds = 0;
+  BasicShortText<kNameLength> name;  // the name the keys type
+  std::array<uint8_t, kPageBytes> page{};
 };
 FuzzState fuzz;
 
@@ -78,6 +110,44 @@ void ScreenEntry() {
   HighScoreScreen();
 }
 
+// The first font record lies right behind the eleven sprite records at 809: each is a width and
+// a height word, then width x height pixels and 5 filler bytes.
+int32_t FirstFontPosition(const std::vector<uint8_t>& data) {
+  std::size_t at = ResourceFile::kFirstSpriteRecordPosition;
+  for (int slot = 0; slot < SpriteSlot::kCount; ++slot) {
+    if (at + 4 > data.size()) Fail("the data file ends inside the sprites");
+    const std::size_t width = data[at] | (data[at + 1] << 8);
+    const std::size_t height = data[at + 2] | (data[at + 3] << 8);
+    at += width * height + 9;
+  }
+  return int32_t(at);
+}
+
+void DrawTheRows() {
+  Page page{fuzz.page};
+  for (int place = 1; place <= kHighScorePlaces; ++place) {
+    const HighScoreEntry& entry = CurrentHighScoreTable().entries[std::size_t(place - 1)];
+    DrawText(80, int16_t(10 * place + 25), HighScoreRowText(place, entry), 1, page, 1, 0, 0);
+  }
+}
+
+// The screen's file steps without its waits: load, the rows, the new entry, save, load again.
+void StepsEntry() {
+  ResetHighScores();
+  ResetFontSlots();
+  LoadFont(1, ResourceFile::kName, fuzz.firstFontPosition, 2);
+  LoadFont(2, ResourceFile::kName, fuzz.firstFontPosition + ResourceFile::kFirstFontRecordBytes, 4);
+  LoadHighScoreTable();
+  DrawTheRows();
+  HighScoreTable table = CurrentHighScoreTable();
+  const int place = FindPlace(table, fuzz.hours, fuzz.minutes, fuzz.seconds);
+  if (place == 0) return;
+  InsertEntry(table, place, HighScoreEntry{fuzz.name, fuzz.hours, fuzz.minutes, fuzz.seconds});
+  SaveHighScoreTable(table);
+  LoadHighScoreTable();
+  DrawTheRows();
+}
+
 // Returns the place the time wins in the table of the record (0 for none).
 int CheckTableFunctions(std::span<const uint8_t, kRecordBytes> record) {
   const HighScoreTable table = TableFromRecord(record);
@@ -102,110 +172,186 @@ int CheckTableFunctions(std::span<const uint8_t, kRecordBytes> record) {
     if ((found == 0 || place < found) && entryKey < key) Fail("a shorter time above the place");
     if (place == found && entryKey >= key) Fail("the place found holds no shorter time");
   }
-  if (found > 0) {
-    HighScoreTable inserted = table;
-    const HighScoreEntry entry{"NEW", fuzz.hours, fuzz.minutes, fuzz.seconds};
-    InsertEntry(inserted, found, entry);
-    const HighScoreEntry& placed = inserted.entries[std::size_t(found - 1)];
-    if (placed.hours != fuzz.hours || placed.seconds != fuzz.seconds) Fail("insert");
-    for (int place = found + 1; place <= kHighScorePlaces; ++place) {
-      const HighScoreEntry& moved = inserted.entries[std::size_t(place - 1)];
-      const HighScoreEntry& before = table.entries[std::size_t(place - 2)];
-      if (moved.hours != before.hours || moved.seconds != before.seconds) Fail("insert moves");
+  return found;
+}
+
+// The name the keys type, as the name entry takes them, padded to ten.
+BasicShortText<kNameLength> TypedName(std::span<const uint8_t> keys) {
+  NameEntry entry;
+  for (std::size_t at = 0; at < keys.size(); ++at) {
+    const uint8_t code = keys[at];
+    if (code == BiosCharacter::kEnter) continue;
+    if (code == BiosCharacter::kExtended) {
+      ++at;  // its scan code: the name does not change
+      continue;
+    }
+    ApplyNameKey(entry, code);
+  }
+  while (entry.name.Length() < kNameLength) entry.name.Append(' ');
+  return entry.name;
+}
+
+// The table of the record with the new entry in its place, or none when it wins no place.
+Table WithNewEntry(const HighScoreTable& table, const BasicShortText<kNameLength>& name) {
+  const int place = FindPlace(table, fuzz.hours, fuzz.minutes, fuzz.seconds);
+  if (place == 0) return std::nullopt;
+  HighScoreTable inserted = table;
+  InsertEntry(inserted, place, HighScoreEntry{name, fuzz.hours, fuzz.minutes, fuzz.seconds});
+  const RecordBytes record = TableToRecord(inserted);
+  return std::vector<uint8_t>(record.begin(), record.end());
+}
+
+std::vector<uint8_t> BytesOf(const HighScoreTable& table) {
+  const RecordBytes record = TableToRecord(table);
+  return {record.begin(), record.end()};
+}
+
+struct Fault {
+  std::optional<FileStep> step;
+  int occurrence = 0;
+  int error = 0;
+  int seen = 0;
+  bool hit = false;
+};
+
+// Runs the entry on the disk the input describes and checks what it leaves there.
+void RunAndCheck(ProgramEntry entry, std::span<const uint8_t> bytes, std::span<const uint8_t> file,
+                 std::span<const uint8_t> keys, const std::vector<Table>& chain, bool shortFile) {
+  const bool hasFile = (bytes[0] & 1) != 0;
+  const int faultKind = bytes[1] % 10;
+  MemoryFileSystem& disk = fuzz.disk;
+  disk.SetFreeBytes(std::nullopt);
+  disk.Remove(kRecordPath);
+  disk.Remove(kBackupPath);
+  if (hasFile) disk.WriteFile(kRecordPath, file);
+
+  // The fault: a step of the record file's load or of a save, or a disk nearly full.
+  FaultInjectingFiles faulty(disk);
+  Fault fault;
+  constexpr FileStep kSteps[] = {FileStep::kOpen,   FileStep::kRead,      FileStep::kCreate,
+                                 FileStep::kWrite,  FileStep::kSync,      FileStep::kClose,
+                                 FileStep::kRename, FileStep::kSyncFolder};
+  if (faultKind >= 1 && faultKind <= 8) {
+    fault.step = kSteps[faultKind - 1];
+    fault.occurrence = 1 + bytes[2] % 4;
+    fault.error = kErrors[(bytes[2] / 4) % std::size(kErrors)];
+  }
+  faulty.beforeStep = [&](const FileStepCall& call) {
+    if (!fault.step || call.step != *fault.step) return 0;
+    const bool ofTheLoad = call.step == FileStep::kOpen || call.step == FileStep::kRead;
+    const bool ours = ofTheLoad ? call.path.filename() == "SPINDR.REC" : call.onNewFile;
+    if (!ours || ++fault.seen != fault.occurrence) return 0;
+    fault.hit = true;
+    return fault.error;
+  };
+  if (faultKind == 9) disk.SetFreeBytes(bytes[2]);
+
+  VirtualHost host;
+  // The name is typed after the table has come in (fade and rows take under 300 retraces);
+  // Enter then answers the name entry and the final table.
+  uint64_t retrace = 400;
+  for (std::size_t at = 0; at < keys.size(); ++at, ++retrace) {
+    const uint8_t code = keys[at];
+    if (code == BiosCharacter::kEnter) continue;  // Enter comes at the end
+    if (code == BiosCharacter::kExtended && at + 1 < keys.size()) {
+      host.ScheduleKeyAtRetrace(retrace, BiosCharacter::kExtended, keys[++at]);
+    } else if (code != BiosCharacter::kExtended) {
+      host.ScheduleKeyAtRetrace(retrace, code, 0);
     }
   }
-  return found;
+  for (int enter = 0; enter < 3; ++enter) {
+    host.ScheduleKeyAtRetrace(retrace + 400 * uint64_t(enter + 1), kEnterKeystroke.character,
+                              kEnterKeystroke.scanCode);
+  }
+
+  ProgramOptions options;
+  options.runFolder = kRunFolder;
+  options.fileSystem = &faulty;
+  const int exitCode = RunProgram(host, entry, options);
+
+  // The screen returns, or waits for an Enter when the keys have run out (the closed window's
+  // 255); a load that fails stops the program with its error number.
+  const bool loadFailed =
+      fault.hit && (*fault.step == FileStep::kOpen || *fault.step == FileStep::kRead);
+  if (exitCode != 0 && exitCode != 255 && !loadFailed) {
+    std::fprintf(stderr, "exit code %d, console:\n%s\n", exitCode, host.ConsoleText().c_str());
+    Fail("unexpected end of the high-score screen");
+  }
+  const Table record = disk.ReadFile(kRecordPath);
+  if (std::find(chain.begin(), chain.end(), record) == chain.end()) {
+    std::fprintf(stderr, "SPINDR.REC: %s\n",
+                 record ? (std::to_string(record->size()) + " bytes").c_str() : "none");
+    Fail("the record file is none of the tables the folder held");
+  }
+  // Without a fault the screen that ran to its end left the last table of all.
+  const bool anyFault = fault.hit || faultKind == 9;
+  if (!anyFault && exitCode == 0 && record != chain.back()) Fail("the last save is missing");
+  for (const std::string& name : disk.Names(kRunFolder)) {
+    if (name != ResourceFile::kName && name != "SPINDR.REC" && name != "SPINDR.BAK") {
+      std::fprintf(stderr, "left in the folder: %s\n", name.c_str());
+      Fail("a save left a file behind");
+    }
+  }
+  if (shortFile && !fault.hit && faultKind != 9) {
+    if (disk.ReadFile(kBackupPath) != chain.front()) Fail("the short file was not kept");
+  }
+  // A failed save says so on standard error, never on the console; a save that went well, or
+  // whose folder alone could not be flushed, says nothing.
+  const bool saveFailed = fault.hit && !loadFailed && *fault.step != FileStep::kSyncFolder;
+  if (saveFailed && host.ErrorText().find("was not saved") == std::string::npos &&
+      host.ErrorText().find("was not kept") == std::string::npos) {
+    Fail("a failed save was not reported");
+  }
+  if (!anyFault && !host.ErrorText().empty()) Fail("an error reported without a fault");
+  if (host.ConsoleText().find("Spindropper:") != std::string::npos) {
+    Fail("an error line on the console");
+  }
 }
 
 }  // namespace
 
 int LLVMFuzzerInitialize(int*, char***) {
-  if (!fs::exists(SPINDROPPER_DATA_FILE))
-    Fail("there is no built data file " SPINDROPPER_DATA_FILE);
-  std::string pattern = (fs::temp_directory_path() / "spindropper-fuzz-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) Fail("mkdtemp");
-  fuzz.runFolder = pattern;
-  fs::copy_file(SPINDROPPER_DATA_FILE, fuzz.runFolder / ResourceFile::kName);
-  std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(fuzz.runFolder, ignored);
-  });
+  std::ifstream in(SPINDROPPER_DATA_FILE, std::ios::binary);
+  const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (data.empty()) Fail("there is no built data file " SPINDROPPER_DATA_FILE);
+  fuzz.firstFontPosition = FirstFontPosition(data);
+  fuzz.disk.MakeFolder(kRunFolder);
+  fuzz.disk.WriteFile(std::string(kRunFolder) + "/" + ResourceFile::kName, data, 0444);
   return 0;
 }
 
 int LLVMFuzzerTestOneInput(const uint8_t* bytes, std::size_t size) {
-  if (size < 3) return -1;
-  fuzz.hours = bytes[0];
-  fuzz.minutes = bytes[1];
-  fuzz.seconds = bytes[2];
-  const std::span<const uint8_t> file(bytes + 3, size - 3);
-  // A file shorter than the table is kept as SPINDR.BAK, and the screen goes on as without a
-  // file, from the default table.
-  const bool shortFile = file.size() < kRecordBytes;
-  const HighScoreTable defaultTable = DefaultHighScoreTable();
-  const RecordBytes before = shortFile ? TableToRecord(defaultTable) : [&] {
-    RecordBytes record{};
-    std::copy(file.begin(), file.begin() + kRecordBytes, record.begin());
-    return record;
-  }();
-  const int found = shortFile ? FindPlace(defaultTable, fuzz.hours, fuzz.minutes, fuzz.seconds)
-                              : CheckTableFunctions(file.first<kRecordBytes>());
-  std::error_code ignored;
-  fs::remove(fuzz.runFolder / "SPINDR.BAK", ignored);
+  if (size < 6) return -1;
+  const bool hasFile = (bytes[0] & 1) != 0;
+  fuzz.hours = bytes[3];
+  fuzz.minutes = bytes[4];
+  fuzz.seconds = bytes[5];
+  const std::span<const uint8_t> rest(bytes + 6, size - 6);
+  const std::span<const uint8_t> file = hasFile ? rest : rest.first(0);
+  const std::span<const uint8_t> keys =
+      hasFile ? (file.size() > kRecordBytes ? file.subspan(kRecordBytes) : rest.first(0)) : rest;
 
-  {
-    std::ofstream out(fuzz.runFolder / "SPINDR.REC", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  // The tables the folder may hold, in the order the screen writes them.
+  const BasicShortText<kNameLength> name = TypedName(keys);
+  const HighScoreTable defaults = DefaultHighScoreTable();
+  std::vector<Table> chain;
+  const bool shortFile = hasFile && file.size() < kRecordBytes;
+  if (hasFile) chain.emplace_back(std::vector<uint8_t>(file.begin(), file.end()));
+  if (!hasFile || shortFile) {
+    // A missing file, or a short one kept as SPINDR.BAK: the default table is saved, and the
+    // new entry into it.
+    chain.emplace_back(std::nullopt);
+    chain.emplace_back(BytesOf(defaults));
+    if (Table withEntry = WithNewEntry(defaults, name)) chain.push_back(std::move(withEntry));
+  } else {
+    CheckTableFunctions(file.first<kRecordBytes>());
+    const HighScoreTable old = TableFromRecord(file.first<kRecordBytes>());
+    if (Table withEntry = WithNewEntry(old, name)) chain.push_back(std::move(withEntry));
   }
-  VirtualHost host;
-  // The name is typed after the table has come in (fade and rows take under 300 retraces);
-  // Enter then answers the name entry and the final table.
-  uint64_t retrace = 400;
-  for (std::size_t at = kRecordBytes; at < file.size(); ++at, ++retrace) {
-    const uint8_t code = file[at];
-    if (code == BiosCharacter::kEnter) continue;  // Enter comes at the end
-    if (code == BiosCharacter::kExtended && at + 1 < file.size()) {
-      host.ScheduleKeyAtRetrace(retrace, BiosCharacter::kExtended, file[++at]);
-    } else {
-      host.ScheduleKeyAtRetrace(retrace, code, 0);
-    }
-  }
-  for (int enter = 0; enter < 3; ++enter)
-    host.ScheduleKeyAtRetrace(retrace + 400 * uint64_t(enter + 1), kEnterKeystroke.character,
-                              kEnterKeystroke.scanCode);
 
-  ProgramOptions options;
-  options.runFolder = fuzz.runFolder;
-  const int exitCode = RunProgram(host, ScreenEntry, options);
-  // The screen returns, or waits for an Enter when the keys have run out (the closed window's
-  // 255).
-  if (exitCode != 0 && exitCode != 255) {
-    std::fprintf(stderr, "exit code %d, console:\n%s\n", exitCode, host.ConsoleText().c_str());
-    Fail("unexpected end of the high-score screen");
-  }
-  if (shortFile) {
-    std::ifstream kept(fuzz.runFolder / "SPINDR.BAK", std::ios::binary);
-    const std::vector<uint8_t> keptBytes{std::istreambuf_iterator<char>(kept),
-                                         std::istreambuf_iterator<char>()};
-    if (!std::equal(file.begin(), file.end(), keptBytes.begin(), keptBytes.end())) {
-      Fail("the short record file was not kept as SPINDR.BAK");
-    }
-  }
-  std::ifstream in(fuzz.runFolder / "SPINDR.REC", std::ios::binary);
-  const std::vector<uint8_t> saved{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-  if (saved.size() < kRecordBytes) Fail("the record file was left short");
-  if (exitCode != 0) return 0;
-  // The screen ran to its end: a won place holds the new time, and without one the file is as it
-  // was.
-  if (found == 0) {
-    if (!std::equal(before.begin(), before.end(), saved.begin())) {
-      Fail("the record file changed without a place won");
-    }
-  } else if (saved[std::size_t(109 + found)] != fuzz.hours ||
-             saved[std::size_t(119 + found)] != fuzz.minutes ||
-             saved[std::size_t(129 + found)] != fuzz.seconds) {
-    Fail("the new time is not in its place in the saved file");
-  }
+  fuzz.name = name;
+  RunAndCheck(StepsEntry, {bytes, size}, file, keys, chain, shortFile);
+  if (kWholeScreen) RunAndCheck(ScreenEntry, {bytes, size}, file, keys, chain, shortFile);
   return 0;
 }

@@ -4,8 +4,9 @@
 # starts from the seeds. Builds nothing. Exits 1 when a fuzzer finds a failing input (kept in
 # BUILD_DIR/fuzz/artifacts/NAME/) or when no fuzzer is found.
 #
-# The seeds of fuzzer NAME_fuzzer: fuzz/corpus/NAME/ of the repository, and the folders of the
-# build tree named for it below (made by the build's seed targets; missing ones are skipped).
+# The seeds of fuzzer NAME_fuzzer: fuzz/corpus/NAME/ of the repository (or the corpus it shares,
+# named below), and the folders of the build tree named for it below (made by the build's seed
+# targets; missing ones are skipped).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,8 +17,12 @@ build=$(cd "$build" && pwd)
 declare -A BUILD_SEEDS=(
   [resource_loader]="seeds"
 )
+declare -A SHARED_CORPUS=(
+  [high_score_screen]="record_file"
+)
 declare -A OPTIONS=(
   [record_file]="-max_len=512"
+  [high_score_screen]="-max_len=512"
 )
 
 found=0
@@ -31,7 +36,8 @@ for fuzzer in "$build"/fuzz/*_fuzzer; do
   artifacts=$build/fuzz/artifacts/$name
   mkdir -p "$work" "$artifacts"
   corpora=("$work")
-  [[ -d $here/corpus/$name ]] && corpora+=("$here/corpus/$name")
+  corpus=$here/corpus/${SHARED_CORPUS[$name]:-$name}
+  [[ -d $corpus ]] && corpora+=("$corpus")
   for seeds in $build/fuzz/seeds/$name ${BUILD_SEEDS[$name]:+$build/fuzz/${BUILD_SEEDS[$name]}}; do
     [[ -d $seeds ]] && corpora+=("$seeds")
   done

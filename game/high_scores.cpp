@@ -106,10 +106,8 @@ ShortText TimeText(uint8_t hours, uint8_t minutes, uint8_t seconds) {
 void DrawRows() {
   for (int place = 1; place <= kHighScorePlaces; ++place) {
     const HighScoreEntry& entry = highScores.table.entries[std::size_t(place - 1)];
-    const ShortText row = TwoDigitText(uint16_t(place)) + ": " + entry.name + " - " +
-                          TimeText(entry.hours, entry.minutes, entry.seconds);
-    DrawText(80, int16_t(10 * place + 25), row, kSmallFont, VisiblePage(), kOnePixelApart,
-             kTransparentCells, kNoColourOffset);
+    DrawText(80, int16_t(10 * place + 25), HighScoreRowText(place, entry), kSmallFont,
+             VisiblePage(), kOnePixelApart, kTransparentCells, kNoColourOffset);
     WaitRetrace();
     WaitMs(kRowPauseMs);
   }
@@ -218,6 +216,20 @@ void ApplyNameKey(NameEntry& entry, uint8_t code) {
   // dropped, though it still counts until the count is brought back to 10.
   entry.name.Append(code);
   ++entry.editCount;
+}
+
+void LoadHighScoreTable() { LoadTable(); }
+
+const HighScoreTable& CurrentHighScoreTable() { return highScores.table; }
+
+void SaveHighScoreTable(const HighScoreTable& table) {
+  highScores.table = table;
+  SaveTable();
+}
+
+ShortText HighScoreRowText(int place, const HighScoreEntry& entry) {
+  return TwoDigitText(uint16_t(place)) + ": " + entry.name + " - " +
+         TimeText(entry.hours, entry.minutes, entry.seconds);
 }
 
 void ResetHighScores() { highScores = HighScoreState{}; }

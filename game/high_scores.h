@@ -49,6 +49,15 @@ struct NameEntry {
 // Acts on one code of an ordinary key; Enter and extended keys are the caller's.
 void ApplyNameKey(NameEntry& entry, uint8_t code);
 
+// The screen's two steps with the record file, as it runs them: the load (a missing file gives
+// the default table, saved at once; a short one is kept as SPINDR.BAK and goes as missing; any
+// other failure stops the program), and the save of a table, which becomes the one in memory.
+void LoadHighScoreTable();
+const HighScoreTable& CurrentHighScoreTable();
+void SaveHighScoreTable(const HighScoreTable& table);
+// A row as the screen draws it: "01: ANONIMO    - 00:00.55".
+ShortText HighScoreRowText(int place, const HighScoreEntry& entry);
+
 void ResetHighScores();
 
 // After a lost game, with the clock holding the time survived: the table, the place won and the

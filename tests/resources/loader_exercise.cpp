@@ -55,39 +55,56 @@ void PlayAndCompare(RealPointer buffer, uint16_t lengthBytes, uint16_t rateHz, i
   }
 }
 
+// Each sprite on, across and far off every edge of the page, at its own size and scaled. The
+// draws visit only what lands on the page, so the places mostly put a corner or an edge of the
+// sprite on it: the clipping is what a damaged file can get wrong, and a draw that covers the
+// whole page costs a fuzzer input its speed.
 void DrawEverything(const LoadedResources& loaded) {
   Page page{exercise.pageBytes};
   for (const Sprite& sprite : loaded.sprites) {
     const int16_t width = int16_t(SpriteWidth(sprite));
     const int16_t height = int16_t(SpriteHeight(sprite));
     const int16_t places[][2] = {
-        {0, 0},         {int16_t(1 - width), int16_t(1 - height)},
-        {319, 199},     {-32768, -32768},
-        {32767, 32767}, {300, 190},
-        {-5, 100},      {int16_t(320 - width), int16_t(200 - height)},
+        {int16_t(1 - width), int16_t(1 - height)},
+        {319, 199},
+        {-32768, -32768},
+        {32767, 32767},
+        {300, 190},
+        {-5, 100},
+        {int16_t(320 - width), int16_t(200 - height)},  // the whole sprite, at the corner
     };
     for (const auto& place : places) {
       PutSprite(place[0], place[1], sprite, page);
       PutSpriteOpaque(place[0], place[1], sprite, page);
     }
-    const uint16_t sizes[][2] = {
-        {0, 0},
-        {1, 1},
-        {1, 2},
-        {2, 2},
-        {uint16_t(width), uint16_t(height)},
-        {uint16_t(2 * width + 1), uint16_t(3 * height)},
-    };
-    const int16_t scaledPlaces[][2] = {{0, 0}, {-10, -10}, {310, 195}, {35, 15}, {-32768, 100}};
-    for (const auto& size : sizes) {
-      for (const auto& place : scaledPlaces) {
+    const uint16_t small[][2] = {{0, 0}, {1, 1}, {1, 2}, {2, 2}};
+    const int16_t smallPlaces[][2] = {{0, 0}, {-10, -10}, {310, 195}, {35, 15}, {-32768, 100}};
+    for (const auto& size : small) {
+      for (const auto& place : smallPlaces) {
         PutSpriteScaled(place[0], place[1], size[0], size[1], sprite, page);
         PutSpriteScaledTransparent(place[0], place[1], size[0], size[1], sprite, page);
       }
     }
-    // Targets as large as the page and larger, mostly off it: the draws visit only what lands on
-    // the page, so these stay cheap.
-    PutSpriteScaled(0, 0, 320, 201, sprite, page);
+    // At its own size, as the title draws the first logo, and three times as large, with only a
+    // corner on the page or far off it.
+    for (const auto& size : {std::array<int32_t, 2>{width, height},
+                             std::array<int32_t, 2>{2 * width + 1, 3 * height}}) {
+      const auto targetWidth = uint16_t(size[0]);
+      const auto targetHeight = uint16_t(size[1]);
+      const int16_t largePlaces[][2] = {
+          {int16_t(8 - size[0]), int16_t(8 - size[1])},
+          {310, 195},
+          {-32768, 100},
+          {-10, int16_t(205 - size[1])},
+      };
+      for (const auto& place : largePlaces) {
+        PutSpriteScaled(place[0], place[1], targetWidth, targetHeight, sprite, page);
+        PutSpriteScaledTransparent(place[0], place[1], targetWidth, targetHeight, sprite, page);
+      }
+    }
+    PutSpriteScaled(35, 15, uint16_t(width), uint16_t(height), sprite, page);
+    // Targets a row taller than the page and larger, mostly off it.
+    PutSpriteScaled(0, 195, 320, 201, sprite, page);
     PutSpriteScaledTransparent(310, 195, 320, 201, sprite, page);
     for (const int16_t x : {int16_t(-32768), int16_t(319)}) {
       PutSpriteScaled(x, 195, 65535, 65535, sprite, page);
@@ -95,25 +112,38 @@ void DrawEverything(const LoadedResources& loaded) {
     }
   }
 
+  // Texts in both fonts, every byte value 1 to 255 among them, with the accents and cedillas, at
+  // the page's edges and far off it, with the spacings the game uses, none and overlapping cells;
+  // slot numbers out of range and an empty slot with one text each.
   std::vector<uint8_t> everyCode;
   for (int code = 1; code < 256; ++code) everyCode.push_back(uint8_t(code));
+  const ShortText everyCodeText = ShortText::FromBytes(everyCode);
   const ShortText texts[] = {
-      ShortText::FromBytes(everyCode),
+      everyCodeText,
       "VOC^E FICOU NA 01 POSIC,{AO!!! ",
       "C,c,C^,|{`'^",
       "TEMPO: 00:00.00  LEVEL:01  N.TIROS:01   ARANHAS :00",
   };
   const int16_t places[][2] = {{0, 0}, {-40, -3}, {310, 199}, {2, 194}, {100, -30}, {-32768, 100}};
-  for (const uint8_t slot : {0, 1, 2, 3, 5}) {
+  for (const uint8_t slot : {1, 2}) {
     const int16_t width = FontSlotAt(slot).width;
     for (const ShortText& text : texts) {
       for (const auto& place : places) {
+        // The long text puts up to 255 glyphs on the page for each spacing: it goes where the
+        // page's edges cut it, with its two extreme spacings.
+        const bool everyCodeAtAnEdge = place[0] != 0 && place[1] > -5 && place[0] > -50;
+        if (&text == &texts[0] && !everyCodeAtAnEdge) continue;
         for (const int16_t spacing : {int16_t(1), int16_t(-20), int16_t(25), int16_t(-width)}) {
+          if (&text == &texts[0] && spacing != 1 && spacing != -width) continue;
           DrawText(place[0], place[1], text, slot, page, spacing, 0, 12);
           DrawText(place[0], place[1], text, slot, page, spacing, 1, 250);
         }
       }
     }
+  }
+  for (const uint8_t slot : {0, 3, 5}) {
+    DrawText(0, 0, texts[2], slot, page, 1, 0, 12);
+    DrawText(310, 199, everyCodeText, slot, page, -1, 1, 250);
   }
 }
 
