@@ -1,8 +1,9 @@
-// Showing one frame in the SDL host's window: the DAC colours and display memory into the
-// streaming texture, and the whole present with the copy to the window. Run it under an X server
-// without a GPU as the window benchmark does:
+// Showing one frame: the host's own palette and scaling pass alone (no window needed), and the
+// SDL host's whole present into a real window, each way of scaling. The present needs an X
+// server; under one without a GPU the host takes its own pass:
 //
-//   SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 DISPLAY=:96 bench/present_benchmark
+//   DISPLAY=:96 bench/present_benchmark
+//   DISPLAY=:96 SPINDROPPER_RENDERER=accelerated bench/present_benchmark   # through SDL's renderer
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host/picture_scaler.h"
 #include "platform/host/sdl/sdl_host.h"
 
 namespace {
@@ -24,31 +26,48 @@ struct Scene {
   DisplayFrame Frame(uint64_t retrace) const { return DisplayFrame{pixels, palette, retrace}; }
 };
 
-SdlHost* OpenHost() {
-  SdlHostSettings settings;
-  settings.soundOff = true;
-  static SdlHost host(settings);
-  if (!host.CanOpenDisplay()) return nullptr;
-  host.OpenDisplay();
-  return &host;
-}
+const ScalingMode kModes[] = {ScalingMode::Sharp, ScalingMode::Nearest, ScalingMode::Integer};
 
-// The palette stays: the colour table is kept, and only display memory is converted.
-void BM_UploadFrame(benchmark::State& state) {
-  SdlHost* host = OpenHost();
-  if (!host) {
-    state.SkipWithError("no display to open a window on");
-    return;
-  }
+// The pass into a buffer of the window's size: args are the mode and the window's width (4:3).
+void BM_PaintPicture(benchmark::State& state) {
+  const auto mode = kModes[state.range(0)];
+  const int width = int(state.range(1));
+  const int height = width * 3 / 4;
   Scene scene;
-  uint64_t retrace = 0;
-  for (auto _ : state) host->UploadFrame(scene.Frame(retrace++));
+  std::array<uint32_t, 256> colours{};
+  for (uint32_t i = 0; i < 256; ++i) colours[i] = 0xFF000000u | i * 0x010203u;
+  std::vector<uint32_t> window(std::size_t(width) * height);
+  std::vector<uint32_t> lines;
+  const PictureLayout layout = LayOutPicture(mode, width, height);
+  for (auto _ : state) {
+    PaintPicture(layout, scene.pixels, colours, window.data(), width, lines);
+    benchmark::DoNotOptimize(window.data());
+  }
+  state.SetLabel(ScalingModeName(mode));
 }
-BENCHMARK(BM_UploadFrame);
+BENCHMARK(BM_PaintPicture)->ArgsProduct({{0, 1, 2}, {960, 1440}})->Unit(benchmark::kMicrosecond);
 
-// A fade: the palette changes every frame, so the 256 colours are converted again as well.
-void BM_UploadFrameDuringAFade(benchmark::State& state) {
-  SdlHost* host = OpenHost();
+SdlHost* OpenHost(ScalingMode mode) {
+  static SdlHost* host = nullptr;
+  static ScalingMode opened = ScalingMode::Sharp;
+  if (host && opened == mode) return host;
+  delete host;
+  SdlHostSettings settings = SdlHostSettings::FromEnvironment();
+  settings.soundOff = true;
+  settings.scaling = ScalingModeName(mode);
+  settings.presentation = "immediate";
+  host = new SdlHost(settings);
+  opened = mode;
+  if (!host->CanOpenDisplay()) return nullptr;
+  host->OpenDisplay();
+  return host;
+}
+
+// The whole present of a changed frame into the 960x720 window, through the painter the host
+// chose; each frame differs from the last in one pixel, so none is skipped.
+void BM_PresentFrame(benchmark::State& state) {
+  const auto mode = kModes[state.range(0)];
+  SdlHost* host = OpenHost(mode);
   if (!host) {
     state.SkipWithError("no display to open a window on");
     return;
@@ -56,24 +75,26 @@ void BM_UploadFrameDuringAFade(benchmark::State& state) {
   Scene scene;
   uint64_t retrace = 0;
   for (auto _ : state) {
-    scene.palette[retrace % 768] = uint8_t(retrace % 64);
-    host->UploadFrame(scene.Frame(retrace++));
+    scene.pixels[retrace % 64000] = uint8_t(retrace);
+    host->PresentFrame(scene.Frame(retrace++));
   }
+  state.SetLabel(std::string(ScalingModeName(mode)) + ", " + PresentPathName(host->Path()));
 }
-BENCHMARK(BM_UploadFrameDuringAFade);
+BENCHMARK(BM_PresentFrame)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-// The whole present: upload, then the texture scaled onto the 960x720 window and shown.
-void BM_PresentFrame(benchmark::State& state) {
-  SdlHost* host = OpenHost();
+// A frame equal to the last one: nothing is painted or presented.
+void BM_PresentUnchangedFrame(benchmark::State& state) {
+  SdlHost* host = OpenHost(ScalingMode::Sharp);
   if (!host) {
     state.SkipWithError("no display to open a window on");
     return;
   }
   Scene scene;
   uint64_t retrace = 0;
+  host->PresentFrame(scene.Frame(retrace++));
   for (auto _ : state) host->PresentFrame(scene.Frame(retrace++));
 }
-BENCHMARK(BM_PresentFrame);
+BENCHMARK(BM_PresentUnchangedFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -87,11 +87,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // The benchmark's markers stay the environment's alone.
-  const SdlHostSettings fromEnvironment = SdlHostSettings::FromEnvironment();
   SdlHostSettings& hostSettings = commandLine.settings.host;
-  hostSettings.benchMarkers = fromEnvironment.benchMarkers;
-  hostSettings.benchSeconds = fromEnvironment.benchSeconds;
   hostSettings.windowIcon = WindowIcon();
   hostSettings.windowIconSize = kWindowIconSize;
   if (hostSettings.screenshotFolder.empty()) {

@@ -98,7 +98,7 @@ int64_t NextWake(int64_t deadlineNs) {
 // come first, to the host's moment of them, at least a nanosecond on. The host sleeps until
 // then; while the machine is paused it sleeps until an event. Then the program is given what is
 // due.
-void Step(int64_t wakeNs) {
+void Step(int64_t wakeNs, bool forInput) {
   for (;;) {
     TakeHostEvents();
     if (machine.paused && CloseIsPending()) Resume();  // closing the window ends it at once
@@ -115,8 +115,21 @@ void Step(int64_t wakeNs) {
         break;
       }
     }
-    machine.host->WaitUntil(machine.paused || wakeNs == kNever ? kNever
-                                                               : wakeNs + machine.originNs);
+    const int64_t untilNs = machine.paused || wakeNs == kNever ? kNever : wakeNs + machine.originNs;
+    // A plain wait need not look at the world (the retrace below does); a wait for a key, or a
+    // paused machine, takes events as they come.
+    if (forInput || machine.paused) {
+      machine.host->WaitForInput(untilNs);
+    } else {
+      machine.host->WaitUntil(untilNs);
+    }
+  }
+  // The world's events are looked for once a retrace, just before the frame is shown: the play
+  // loop reads its key right after the retrace, so no key waits longer than it must, and nothing
+  // asks the window system more often.
+  if (machine.retraceListener && RetraceStartNs(machine.nextRetrace) <= machine.nowNs) {
+    machine.host->PumpEvents();
+    TakeHostEvents();
   }
   HandOver();
 }
@@ -136,7 +149,7 @@ int64_t MachineNowNs() { return machine.nowNs; }
 void MachinePoll() { TakeHostEvents(); }
 
 void MachineWaitUntil(int64_t deadlineNs) {
-  while (machine.nowNs < deadlineNs) Step(NextWake(deadlineNs));
+  while (machine.nowNs < deadlineNs) Step(NextWake(deadlineNs), false);
 }
 
 void MachineWaitForInput(bool (*ready)()) {
@@ -144,7 +157,7 @@ void MachineWaitForInput(bool (*ready)()) {
     if (machine.host->InputExhausted() && machine.pending.empty() && machine.hostEventSink) {
       machine.hostEventSink(HostEvent{HostEvent::Kind::Close});
     }
-    Step(NextWake(kNever));
+    Step(NextWake(kNever), true);
   }
 }
 

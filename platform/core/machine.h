@@ -12,6 +12,9 @@
 // frames, the same waits ending at the same retraces. The host's clock only says when a point is
 // reached: a host that wakes late, or falls behind, changes the pace, never the program.
 //
+// The host is asked for the world's events once a retrace while the display shows, and its input
+// waits take them as they come; plain waits and polls only take what the host already holds.
+//
 // Everything runs on the main thread, between two platform calls of the game, never concurrently
 // with it.
 

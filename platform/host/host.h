@@ -48,9 +48,17 @@ class Host {
 
   // Nanoseconds on the host's monotonic timeline.
   virtual int64_t NowNs() = 0;
-  // Blocks until the deadline (kNever for none), or until an event is waiting.
+  // Blocks until the deadline (kNever for none). A host may return early when an event of its own
+  // queue is waiting; it need not look at the world for new ones meanwhile (PumpEvents does).
   virtual void WaitUntil(int64_t deadlineNs) = 0;
-  // Takes the next waiting event; false when none is waiting.
+  // Blocks until the deadline or until an event is waiting, taking the world's events as they come:
+  // the program waits for a key.
+  virtual void WaitForInput(int64_t deadlineNs) { WaitUntil(deadlineNs); }
+  // Takes what the world sent meanwhile (keys, the window's own events) into the host's queue. The
+  // machine calls it once a retrace while the display shows, and its input waits take events as
+  // they come, so a key waits at most one retrace and nothing is looked for more often.
+  virtual void PumpEvents() {}
+  // Takes the next event of the host's queue; false when none is waiting.
   virtual bool NextEvent(HostEvent& event) = 0;
   // True when no event can ever come again (a finished script): a wait for a key would never end.
   virtual bool InputExhausted() { return false; }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/host/sdl/sdl_keys.h"
+#include "platform/host/sdl/sdl_painters.h"
 
 namespace {
 
@@ -39,9 +40,10 @@ SdlHost::SdlHost(SdlHostSettings settings)
       level_{NearestVolumeStep(settings.volumePercent), settings.muted},
       remap_(ParseKeyRemap(settings.keys).remap),
       gamepads_(ParseGamepadMapping(settings.gamepad).mapping) {
-  // Sharp pixels: nearest-neighbour scaling of the picture.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  // The settings' table lets only the names it lists through; anything else keeps the default.
+  ParseRendererSetting(settings_.renderer, renderer_);
+  ParsePresentationSetting(settings_.presentation, presentation_);
+  ParseScalingMode(settings_.scaling, scaling_);
   videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0 &&
                 !SdlDriverShowsNothing(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"));
   if (!videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -71,45 +73,74 @@ SdlHost::~SdlHost() {
 
 int64_t SdlHost::NowNs() { return SteadyNowNs(); }
 
-// Never spins: with a window, SDL's event wait blocks for all but the last two milliseconds (its
-// timeout counts in whole milliseconds and may wake late), and a precise sleep takes the rest.
-// Events are pumped here only by that wait; the machine takes them through NextEvent right after.
-void SdlHost::WaitUntil(int64_t deadlineNs) {
+// Never spins. A plain wait does not look at SDL's events at all: the machine pumps them once a
+// retrace while the window shows, and without a window the only event that can come is the
+// terminal's break, which SDL reports as a quit: it is looked for at least every 50 ms. A wait for
+// input blocks in SDL's event wait for all but the last two milliseconds (its timeout counts in
+// whole milliseconds and may wake late), and a precise sleep takes the rest. Where frames go to
+// the window at the monitor's syncs, either wait wakes before a sync to show a waiting frame.
+void SdlHost::WaitUntil(int64_t deadlineNs) { SleepPresenting(deadlineNs, false); }
+
+void SdlHost::WaitForInput(int64_t deadlineNs) { SleepPresenting(deadlineNs, true); }
+
+void SdlHost::SleepPresenting(int64_t deadlineNs, bool forInput) {
   for (;;) {
     TakeOutsideEnds();
     if (!events_.empty()) return;
-    const int64_t now = SteadyNowNs();
+    int64_t now = SteadyNowNs();
     if (now >= deadlineNs) return;
-    const int64_t remainingNs = deadlineNs - now;
-    if (window_ && remainingNs > 3'000'000) {
-      const int64_t waitMs = std::min<int64_t>(remainingNs / 1'000'000 - 2, 100);
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, int(waitMs))) HandleEvent(event);
-      continue;
+    int64_t wakeNs = deadlineNs;
+    if (window_ && timing_ == PresentTiming::AtSync) {
+      wakeNs = NextHostWakeNs(now, deadlineNs, syncs_, frames_);
+      if (wakeNs <= now) {
+        if (frames_.AtSync()) ShowKeptFrame();
+        continue;
+      }
     }
-    // Without a window no event can come but the terminal's break, which SDL reports as a quit:
-    // look for it at least every 50 ms.
-    const int64_t sleepNs = window_ ? remainingNs : std::min<int64_t>(remainingNs, 50'000'000);
-    std::this_thread::sleep_for(std::chrono::nanoseconds(sleepNs));
+    const int64_t remainingNs = wakeNs - now;
     if (!window_) {
+      std::this_thread::sleep_for(
+          std::chrono::nanoseconds(std::min<int64_t>(remainingNs, 50'000'000)));
       SDL_Event event;
       while (SDL_PollEvent(&event)) HandleEvent(event);
+      continue;
     }
+    if (forInput && remainingNs > 3'000'000) {
+      const int64_t waitMs = std::min<int64_t>(remainingNs / 1'000'000 - 2, 100);
+      SDL_Event event;
+      if (SDL_WaitEventTimeout(&event, int(waitMs))) {
+        HandleEvent(event);
+        TakeQueuedEvents();
+      }
+      continue;
+    }
+    std::this_thread::sleep_for(std::chrono::nanoseconds(remainingNs));
+  }
+}
+
+void SdlHost::PumpEvents() {
+  SDL_PumpEvents();
+  TakeQueuedEvents();
+}
+
+// What SDL has queued, without asking the window system again (SDL_PollEvent would, every call).
+void SdlHost::TakeQueuedEvents() {
+  SDL_Event events[16];
+  int taken = 0;
+  while ((taken = SDL_PeepEvents(events, 16, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+    for (int i = 0; i < taken; ++i) HandleEvent(events[i]);
   }
 }
 
 bool SdlHost::NextEvent(HostEvent& event) {
   TakeOutsideEnds();
-  if (events_.empty()) {
-    SDL_Event sdlEvent;
-    while (SDL_PollEvent(&sdlEvent)) HandleEvent(sdlEvent);
-  }
   if (events_.empty()) return false;
   event = events_.front();
   events_.pop_front();
   return true;
 }
 
+// Every event of SDL's becomes what the machine hears of it here, and nowhere else.
 void SdlHost::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT: events_.push_back(HostEvent{HostEvent::Kind::Close}); break;
@@ -120,9 +151,11 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
         FocusChanged(false);
       } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         FocusChanged(true);
-      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        Redraw();
+      } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        drawAgain_ = true;
+      } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                 event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+        layOutAgain_ = true;
       }
       break;
     case SDL_KEYDOWN: {

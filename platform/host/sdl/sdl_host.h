@@ -13,9 +13,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/host/frame_pacing.h"
 #include "platform/host/host.h"
 #include "platform/host/pc_keyboard.h"
+#include "platform/host/picture_scaler.h"
 #include "platform/host/player_input.h"
+#include "platform/host/present_path.h"
 #include "platform/host/sdl/audio_mixer.h"
 #include "platform/host/sdl/sdl_gamepad.h"
 #include "platform/host/sdl/sdl_host_settings.h"
@@ -23,6 +26,8 @@
 // Whether SDL's video driver shows nothing a player could see: its "offscreen" and "dummy"
 // drivers, unless SDL_VIDEODRIVER (`wanted`, null when unset) names them.
 bool SdlDriverShowsNothing(const char* driver, const char* wanted);
+
+class Painter;
 
 class SdlHost final : public Host {
  public:
@@ -33,6 +38,8 @@ class SdlHost final : public Host {
 
   int64_t NowNs() override;
   void WaitUntil(int64_t deadlineNs) override;
+  void WaitForInput(int64_t deadlineNs) override;
+  void PumpEvents() override;
   bool NextEvent(HostEvent& event) override;
   TimeOfDay LocalTime() override;
   void WriteConsole(std::string_view utf8) override;
@@ -56,14 +63,20 @@ class SdlHost final : public Host {
   };
   std::function<void(const Screenshot&)> onScreenshot;
 
-  // The two halves of PresentFrame, apart for the benchmark: the DAC colours and display memory
-  // into the window's texture, and the texture onto the window.
-  void UploadFrame(const DisplayFrame& frame);
-  void Redraw();
+  // How the open window shows its frames: the way they reach it and when.
+  PresentPath Path() const { return path_; }
+  PresentTiming Timing() const { return timing_; }
+  // Frames that reached the window (an unchanged frame does not), and a call after each, with
+  // the retrace the frame was finished at: for the benchmarks.
+  uint64_t FramesShown() const { return framesShown_; }
+  std::function<void(uint64_t retrace)> onFrameShown;
+  // The mixer of the open audio device, or nullptr.
+  const AudioMixer* Mixer() const { return mixer_.get(); }
 
  private:
   void OpenAudio();
   void HandleEvent(const SDL_Event& event);
+  void TakeQueuedEvents();
   void ToggleFullscreen();
   void SetWindowIcon();
   void FocusChanged(bool focused);
@@ -75,9 +88,7 @@ class SdlHost final : public Host {
   void PushKeystroke(const Keystroke& keystroke);
   void ApplySoundLevel();
   void SayOnStandardError(const std::string& line);
-  void KeepFrame(const DisplayFrame& frame);
   void TakeScreenshot();
-  void CountBenchFrame();
   // The ends that come from outside the window (sdl_ends.cpp): SIGHUP and SIGQUIT, and a lost
   // connection to the X server, each taken as the window's close button.
   void StartWatchingEnds();
@@ -85,24 +96,37 @@ class SdlHost final : public Host {
   void WatchDisplayConnection();  // with a window open
   void TakeOutsideEnds();         // gives the machine a close once one has come
   static bool DisplayConnectionLost();
+  void ChooseTiming();
+  void ShowKeptFrame();
+  void SleepPresenting(int64_t deadlineNs, bool forInput);
 
   static void AudioCallback(void* mixer, Uint8* stream, int lengthBytes);
 
   SdlHostSettings settings_;
+  RendererSetting renderer_ = RendererSetting::Auto;
+  PresentationSetting presentation_ = PresentationSetting::Auto;
+  ScalingMode scaling_ = ScalingMode::Sharp;
   bool videoReady_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  std::array<uint32_t, 256> colours_{};
-  std::array<uint8_t, 768> lastPalette_{};
-  bool paletteKnown_ = false;
+  std::unique_ptr<Painter> painter_;
+  PresentPath path_ = PresentPath::Software;
+  PresentTiming timing_ = PresentTiming::AsFinished;
+  SyncClock syncs_;
+  FrameChooser frames_;
+
+  // The last frame handed over, exactly as the game made it: an equal one is not shown again, and
+  // a screenshot takes it.
+  std::vector<uint8_t> keptPixels_;
+  std::array<uint8_t, 768> keptPalette_{};
+  uint64_t keptRetrace_ = 0;
+  bool kept_ = false;
+  bool paletteChanged_ = true;
+  bool layOutAgain_ = true;  // the window changed size or mode: lay out from its real size
+  bool drawAgain_ = true;    // the window was exposed: show the kept frame even if unchanged
+  uint64_t framesShown_ = 0;
 
   SDL_AudioDeviceID audioDevice_ = 0;
   std::unique_ptr<AudioMixer> mixer_;
-
-  int64_t benchStartNs_ = -1;  // when START.TXT was written; -1 before
-  uint64_t benchFrames_ = 0;
-  bool benchDone_ = false;
 
   bool paused_ = false;  // for the lost focus: the machine was told Pause, the audio is paused
   bool focused_ = true;
@@ -111,10 +135,6 @@ class SdlHost final : public Host {
   GamepadInput gamepads_;
   bool gamepadsReady_ = false;
   std::map<SDL_JoystickID, SDL_GameController*> controllers_;
-  // The last frame shown, as the game made it, for the screenshot.
-  std::vector<uint8_t> shownPixels_;
-  std::array<uint8_t, 768> shownPalette_{};
-  uint64_t shownRetrace_ = 0;
   std::deque<HostEvent> events_;
   KeyboardTranslator keyboard_;
   bool outsideEndTaken_ = false;

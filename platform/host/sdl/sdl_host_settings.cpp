@@ -67,17 +67,28 @@ std::vector<Setting> SettingsOf(SdlHostSettings& settings) {
                   "$XDG_PICTURES_DIR/Spindropper (~/Pictures/Spindropper), or the game's own "
                   "folder when it runs from there.",
                   settings.screenshotFolder),
+      ChoiceSetting("renderer", "SPINDROPPER_RENDERER", {"auto", "accelerated", "software"},
+                    "How frames reach the window: auto takes the GPU's renderer where there is "
+                    "one and the host's own painting pass where OpenGL would run on the CPU; "
+                    "accelerated and software force either.",
+                    settings.renderer),
+      ChoiceSetting("present", "SPINDROPPER_PRESENT", {"auto", "vsync", "immediate"},
+                    "When frames reach the window: vsync shows the newest finished frame at each "
+                    "of the monitor's syncs, immediate each frame as it finishes (the game keeps "
+                    "its 70 Hz either way); auto takes vsync where the renderer can wait for the "
+                    "sync on a monitor not near 70 Hz.",
+                    settings.presentation),
+      ChoiceSetting("scaling", "SPINDROPPER_SCALING", {"sharp", "nearest", "integer"},
+                    "How the 320x200 picture fills the window: sharp (4:3, every pixel the same "
+                    "size, its edges blended over at most one screen pixel), nearest (4:3, rows "
+                    "of two heights) or integer (whole multiples only, black bars around).",
+                    settings.scaling),
   };
 }
 
 SdlHostSettings SdlHostSettings::FromEnvironment() {
   SdlHostSettings settings;
-  std::vector<Setting> table = SettingsOf(settings);
-  table.push_back(
-      FlagSetting("bench-markers", "SPINDROPPER_BENCH_MARKERS", "", settings.benchMarkers));
-  table.push_back(NumberSetting("bench-seconds", "SPINDROPPER_BENCH_SECONDS", "S", 1, 3600, "",
-                                settings.benchSeconds));
-  for (const Setting& setting : table) {
+  for (const Setting& setting : SettingsOf(settings)) {
     const char* value = std::getenv(setting.variable.c_str());
     if (value && *value) SetSettingFromText(setting, value);
   }

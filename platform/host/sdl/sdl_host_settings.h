@@ -13,8 +13,9 @@ struct SdlHostSettings {
   bool soundOff = false;
   bool fullscreen = false;
   int windowScale = 3;  // the window is 320 x 240 times this, as much of it as the desktop holds
-  bool benchMarkers = false;  // SPINDROPPER_BENCH_MARKERS: START.TXT / RESULT.TXT for the benchmark
-  int benchSeconds = 20;      // SPINDROPPER_BENCH_SECONDS: frames shown between the two markers
+  std::string renderer = "auto";      // auto, accelerated or software (present_path.h)
+  std::string presentation = "auto";  // auto, vsync or immediate (frame_pacing.h)
+  std::string scaling = "sharp";      // sharp, nearest or integer (picture_scaler.h)
   // The machine's time stands still, and the sound with it, while the window has no focus.
   bool pauseOnFocusLoss = false;
   int volumePercent = 100;  // in steps of 10; F9 and F10 change it

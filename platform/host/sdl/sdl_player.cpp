@@ -104,18 +104,10 @@ void SdlHost::ApplySoundLevel() {
   mixer_->SetLevel(heard);
 }
 
-void SdlHost::KeepFrame(const DisplayFrame& frame) {
-  shownPixels_.assign(frame.pixels.begin(), frame.pixels.end());
-  std::fill(shownPalette_.begin(), shownPalette_.end(), uint8_t(0));
-  std::copy_n(frame.palette.begin(), std::min(frame.palette.size(), shownPalette_.size()),
-              shownPalette_.begin());
-  shownRetrace_ = frame.retraceIndex;
-}
-
 // The last frame shown, exactly as the game made it: its palette indices and 6-bit colours, the
 // very pixels the headless runner writes for that retrace.
 void SdlHost::TakeScreenshot() {
-  if (shownPixels_.size() < 320u * 200u) {
+  if (!kept_) {
     SayOnStandardError("no screenshot: the game shows no picture yet");
     return;
   }
@@ -129,12 +121,12 @@ void SdlHost::TakeScreenshot() {
     SayOnStandardError("no screenshot: " + error);
     return;
   }
-  if (!WritePng(files->frame, PalettedImage{320, 200, shownPixels_, shownPalette_}, 1, &error)) {
+  if (!WritePng(files->frame, PalettedImage{320, 200, keptPixels_, keptPalette_}, 1, &error)) {
     SayOnStandardError("no screenshot: " + error);
     return;
   }
   std::error_code ignored;
   std::filesystem::remove(files->picture, ignored);
   SayOnStandardError("screenshot " + files->frame.string());
-  if (onScreenshot) onScreenshot(Screenshot{shownRetrace_, files->frame, {}});
+  if (onScreenshot) onScreenshot(Screenshot{keptRetrace_, files->frame, {}});
 }

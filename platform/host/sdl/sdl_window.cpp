@@ -1,20 +1,18 @@
 // The SDL host's window: opening and closing it at the mode sets, fullscreen, and showing display
-// memory through the DAC's colours, letterboxed at 4:3.
+// memory through the DAC's colours at 4:3, through one of the painters (sdl_painters.h), as each
+// frame finishes or at the monitor's syncs (frame_pacing.h). A frame equal to the last one shown,
+// pixels and palette alike, is not painted again.
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <thread>
 
-#include "platform/host/colour.h"
-#include "platform/host/letterbox.h"
 #include "platform/host/sdl/sdl_host.h"
+#include "platform/host/sdl/sdl_painters.h"
+#include "platform/host/sdl/sdl_window_system.h"
 
 namespace {
 
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 200;
+constexpr std::size_t kFramePixels = std::size_t(kGameWidth) * kGameHeight;
 // A VGA monitor shows the 320x200 mode at 4:3: each pixel is 1.2 times as tall as wide, so the
 // window's size is counted in 320x240 units.
 constexpr int kShownHeight = 240;
@@ -32,9 +30,12 @@ int FittingScale(int wantedScale) {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
     return wantedScale;
   }
-  const int fitting = std::min(usable.w / kScreenWidth, usable.h / kShownHeight);
+  const int fitting = std::min(usable.w / kGameWidth, usable.h / kShownHeight);
   return std::max(1, std::min(wantedScale, fitting));
 }
+
+// A present that took this long waited for the monitor's sync, and so came back at one.
+constexpr int64_t kPresentWaitedNs = 500'000;
 
 }  // namespace
 
@@ -44,22 +45,21 @@ void SdlHost::OpenDisplay() {
   if (settings_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const int scale = FittingScale(settings_.windowScale);
   window_ = SDL_CreateWindow("Spindropper", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * scale, kShownHeight * scale, flags);
+                             kGameWidth * scale, kShownHeight * scale, flags);
   if (!window_) return;
   WatchDisplayConnection();
   SetWindowIcon();
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_) {
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 kScreenWidth, kScreenHeight);
-  }
-  if (texture_) {
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  }
+  painter_ = MakePainter(window_, renderer_, scaling_);
+  path_ = painter_->Path();
   SDL_StartTextInput();
-  paletteKnown_ = false;
-  Redraw();
+  keptPixels_.assign(kFramePixels, 0);
+  keptPalette_.fill(0);
+  kept_ = false;
+  paletteChanged_ = true;
+  layOutAgain_ = true;
+  drawAgain_ = true;
+  frames_ = FrameChooser{};
+  ChooseTiming();
 }
 
 void SdlHost::SetWindowIcon() {
@@ -76,110 +76,90 @@ void SdlHost::SetWindowIcon() {
 
 void SdlHost::CloseDisplay() {
   if (!window_) return;
+  if (DisplayConnectionLost()) {
+    // Taking the window's surface or the window down waits for the server's answer, which never
+    // comes: both are left to the system, which takes them back as the process ends right after.
+    [[maybe_unused]] Painter* left = painter_.release();
+    window_ = nullptr;
+    return;
+  }
   SDL_StopTextInput();
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
+  painter_.reset();
   SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
 }
 
+// Where the window system carries out the change, a size event follows; where it does not (no
+// window manager), the window keeps its size while SDL takes it for the new one: either way the
+// picture is laid out again from the window's real size.
 void SdlHost::ToggleFullscreen() {
   if (!window_) return;
   const bool isFullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, isFullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  layOutAgain_ = true;
 }
 
-// The picture scaled to fit, and black bars where the window is wider or taller than 4:3. Only
-// the bars are filled: the picture covers the rest, and at the default size there are no bars.
-void SdlHost::Redraw() {
-  if (!renderer_) return;
-  int outputWidth = 0;
-  int outputHeight = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return;
-  const PictureRect picture = FitPicture(outputWidth, outputHeight);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  if (picture.x > 0) {
-    const SDL_Rect bars[2] = {
-        {0, 0, picture.x, outputHeight},
-        {picture.x + picture.width, 0, outputWidth - picture.x - picture.width, outputHeight}};
-    SDL_RenderFillRects(renderer_, bars, 2);
-  }
-  if (picture.y > 0) {
-    const SDL_Rect bars[2] = {
-        {0, 0, outputWidth, picture.y},
-        {0, picture.y + picture.height, outputWidth, outputHeight - picture.y - picture.height}};
-    SDL_RenderFillRects(renderer_, bars, 2);
-  }
-  if (texture_) {
-    const SDL_Rect shown{picture.x, picture.y, picture.width, picture.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &shown);
-  } else {
-    SDL_RenderClear(renderer_);
-  }
-  SDL_RenderPresent(renderer_);
+// At the monitor's pace where it runs at another rate than the VGA and the painter can wait for
+// its sync; otherwise each frame as it finishes.
+void SdlHost::ChooseTiming() {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  const double refreshHz =
+      display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  timing_ = ChoosePresentTiming(presentation_, painter_->VsyncAvailable(), refreshHz);
+  painter_->SetVsync(timing_ == PresentTiming::AtSync);
+  syncs_ = SyncClock::AtRate(refreshHz, SteadyNowNs());
 }
 
 void SdlHost::PresentFrame(const DisplayFrame& frame) {
-  if (!texture_) return;
-  KeepFrame(frame);
-  UploadFrame(frame);
-  Redraw();
-  if (settings_.benchMarkers) CountBenchFrame();
+  if (!painter_) return;
+  const bool samePixels = kept_ && frame.pixels.size() >= kFramePixels &&
+                          std::equal(keptPixels_.begin(), keptPixels_.end(), frame.pixels.begin());
+  const bool samePalette =
+      kept_ && frame.palette.size() == keptPalette_.size() &&
+      std::equal(keptPalette_.begin(), keptPalette_.end(), frame.palette.begin());
+  if (samePixels && samePalette && !drawAgain_ && !layOutAgain_) return;
+  if (!samePixels) {
+    const std::size_t copied = std::min(frame.pixels.size(), kFramePixels);
+    std::copy_n(frame.pixels.begin(), copied, keptPixels_.begin());
+    std::fill(keptPixels_.begin() + std::ptrdiff_t(copied), keptPixels_.end(), uint8_t(0));
+  }
+  if (!samePalette) {
+    const std::size_t copied = std::min(frame.palette.size(), keptPalette_.size());
+    std::copy_n(frame.palette.begin(), copied, keptPalette_.begin());
+    std::fill(keptPalette_.begin() + std::ptrdiff_t(copied), keptPalette_.end(), uint8_t(0));
+    paletteChanged_ = true;
+  }
+  kept_ = true;
+  keptRetrace_ = frame.retraceIndex;
+  frames_.Finished(frame.retraceIndex);
+  // A window that was exposed or changed is drawn again at once, whatever the timing.
+  if (timing_ == PresentTiming::AsFinished || drawAgain_ || layOutAgain_) ShowKeptFrame();
 }
 
-void SdlHost::UploadFrame(const DisplayFrame& frame) {
-  if (!texture_) return;
-  if (!paletteKnown_ || frame.palette.size() != lastPalette_.size() ||
-      !std::equal(frame.palette.begin(), frame.palette.end(), lastPalette_.begin())) {
-    ExpandDacPalette(frame.palette, colours_);
-    const std::size_t kept = std::min(frame.palette.size(), lastPalette_.size());
-    std::copy_n(frame.palette.begin(), kept, lastPalette_.begin());
-    paletteKnown_ = frame.palette.size() == lastPalette_.size();
+void SdlHost::ShowKeptFrame() {
+  if (!painter_ || !kept_) return;
+  if (layOutAgain_) {
+    int width = 0;
+    int height = 0;
+    RealWindowSize(window_, width, height);
+    painter_->LayOut(width, height);
+    layOutAgain_ = false;
+    ChooseTiming();
   }
-  void* pixels = nullptr;
-  int pitchBytes = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitchBytes) != 0) return;
-  const std::size_t available = frame.pixels.size();
-  for (int y = 0; y < kScreenHeight; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitchBytes);
-    const std::size_t rowStart = std::size_t(y) * kScreenWidth;
-    for (int x = 0; x < kScreenWidth; ++x) {
-      const std::size_t at = rowStart + std::size_t(x);
-      row[x] = colours_[at < available ? frame.pixels[at] : 0];
-    }
-  }
-  SDL_UnlockTexture(texture_);
-}
-
-// The window benchmark's markers, as the measuring harness expects them in the working directory:
-// START.TXT just before the first frame is counted, RESULT.TXT right after the last; then the
-// program stays idle for 200 ms, so that its CPU time can be read, and ends at once with exit
-// code 0 (the harness takes any other code for a failed run).
-void SdlHost::CountBenchFrame() {
-  if (benchDone_) return;
-  const int64_t now = SteadyNowNs();
-  if (benchStartNs_ < 0) {
-    if (std::FILE* marker = std::fopen("START.TXT", "w")) std::fclose(marker);
-    benchStartNs_ = now;
+  const int64_t startNs = SteadyNowNs();
+  if (!painter_->Paint(keptPixels_, keptPalette_, paletteChanged_)) {
+    // The window's surface went away with a change the events have not told yet: the next
+    // retrace lays out again and shows the frame then.
+    layOutAgain_ = true;
+    frames_.Shown(keptRetrace_);
     return;
   }
-  ++benchFrames_;
-  const double seconds = double(now - benchStartNs_) / 1e9;
-  if (seconds < settings_.benchSeconds) return;
-  if (std::FILE* result = std::fopen("RESULT.TXT", "w")) {
-    std::fprintf(result, "frames=%llu seconds=%.3f fps=%.2f\n", (unsigned long long)benchFrames_,
-                 seconds, double(benchFrames_) / seconds);
-    std::fclose(result);
-  }
-  std::fprintf(stderr, "frames=%llu seconds=%.3f fps=%.2f\n", (unsigned long long)benchFrames_,
-               seconds, double(benchFrames_) / seconds);
-  benchDone_ = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  CloseDisplay();
-  if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
-  SDL_Quit();
-  std::fflush(stdout);
-  std::_Exit(0);
+  const int64_t endNs = SteadyNowNs();
+  if (timing_ == PresentTiming::AtSync && endNs - startNs > kPresentWaitedNs) syncs_.Align(endNs);
+  paletteChanged_ = false;
+  drawAgain_ = false;
+  frames_.Shown(keptRetrace_);
+  ++framesShown_;
+  if (onFrameShown) onFrameShown(keptRetrace_);
 }

@@ -62,10 +62,13 @@ class VirtualHost final : public Host {
   int DisplayOpenings() const { return displayOpenings_; }
   uint64_t FramesPresented() const { return framesPresented_; }
   int FilesSavedCount() const { return filesSaved_; }
+  // How often the machine asked for the world's events.
+  uint64_t EventPumps() const { return eventPumps_; }
 
   // Host
   int64_t NowNs() override { return nowNs_; }
   void WaitUntil(int64_t deadlineNs) override;
+  void PumpEvents() override { ++eventPumps_; }
   bool NextEvent(HostEvent& event) override;
   bool InputExhausted() override;
   TimeOfDay LocalTime() override { return options_.timeOfDay; }
@@ -100,4 +103,5 @@ class VirtualHost final : public Host {
   int displayOpenings_ = 0;
   uint64_t framesPresented_ = 0;
   int filesSaved_ = 0;
+  uint64_t eventPumps_ = 0;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/core/port_bus.h"
 #include "platform/core/timeline.h"
+#include "platform/devices/vga.h"
 #include "platform/services/bios_keyboard.h"
 #include "platform/services/program.h"
 #include "platform/services/random.h"
@@ -173,6 +174,29 @@ TEST(Machine, WhatTheRecorderWasToldReplaysTheSameProgramOnTheVirtualHost) {
   ASSERT_EQ(RunProgram(replay, TracedProgram), 7);
   EXPECT_EQ(programTrace, played);
   EXPECT_GT(std::count(played.begin(), played.end(), '\n'), 1000);
+}
+
+// Asking the world for events costs system calls: the machine does it once a retrace while the
+// display shows (just before the play loop reads its key), not at every poll of a key or a port.
+TEST(Machine, AsksTheHostForEventsOnceARetraceAndNotAtEachPoll) {
+  VirtualHost host;
+  RunAsProgram(host, [&] {
+    for (int i = 0; i < 500; ++i) {
+      KeyAvailable();
+      WaitMicroseconds(1000);
+    }
+    EXPECT_EQ(host.EventPumps(), 0u) << "nothing shows in the text mode";
+    VgaStartPresenting();
+    const uint64_t first = RetraceIndexAt(MachineNowNs());
+    for (int i = 0; i < 1000; ++i) {
+      KeyAvailable();
+      WaitMicroseconds(1000);
+    }
+    const uint64_t retraces = RetraceIndexAt(MachineNowNs()) - first;
+    EXPECT_EQ(host.EventPumps(), retraces);
+    EXPECT_EQ(host.FramesPresented(), retraces);
+    VgaStopPresenting();
+  });
 }
 
 TEST(Machine, TheTickHandlerInstalledIsTheOnlyOneCalled) {

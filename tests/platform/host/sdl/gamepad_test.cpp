@@ -58,6 +58,8 @@ class GamepadPlayer final : public Host {
 
   int64_t NowNs() override { return sdl_.NowNs(); }
   void WaitUntil(int64_t deadlineNs) override { sdl_.WaitUntil(deadlineNs); }
+  void WaitForInput(int64_t deadlineNs) override { sdl_.WaitForInput(deadlineNs); }
+  void PumpEvents() override { sdl_.PumpEvents(); }
   bool NextEvent(HostEvent& event) override {
     if (done_ && !closeSent_) {
       closeSent_ = true;

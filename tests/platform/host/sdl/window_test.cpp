@@ -259,6 +259,15 @@ class TestcardWindow : public testing::Test {
     return mismatches;
   }
 
+  // The window column where the moving block begins, in the band's middle row; -1 when not seen.
+  static int BlockLeft(const Picture& picture) {
+    const int y = WindowPointOf(picture, 0, 191).second;
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.At(x, y) == ShownColour(kTestcardBlockColour)) return x;
+    }
+    return -1;
+  }
+
   TempFolder folder_;
   std::string display_;
   pid_t xvfb_ = -1;
@@ -334,6 +343,49 @@ TEST_F(TestcardWindow, KeepsItsPictureWhenResizedAndEndsOnCtrlBreak) {
   EXPECT_EQ(WaitForExit(program_), std::optional<int>(255));
   program_ = -1;
   EXPECT_EQ(ReadText(folder_ / "console.txt"), "^C\r\n");
+}
+
+// Without a window manager nothing carries out Alt+Enter: the window keeps its 960x720 while SDL
+// takes it for the whole screen. The picture is laid out from the window's real size all the same,
+// so all of it stays in view.
+TEST_F(TestcardWindow, KeepsTheWholePictureInViewAfterAltEnterWithoutAWindowManager) {
+  StartTestcard(display_);
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty());
+  // The moving block tells the frames apart: once it has gone on some frames from where it was
+  // when the key had reached the server, the frame shown comes after the change of mode.
+  std::optional<Picture> picture = Photograph(window);
+  ASSERT_TRUE(picture.has_value());
+  ASSERT_EQ(RunCommand(X("xdotool key --window " + window + " alt+Return")).status, 0);
+  picture = Photograph(window);
+  ASSERT_TRUE(picture.has_value());
+  const int blockAtKey = BlockLeft(*picture);
+  std::string mismatches = "no picture taken after the change";
+  const auto limit = Clock::now() + kPatience;
+  while (Clock::now() < limit) {
+    picture = Photograph(window);
+    if (!picture) continue;
+    const int block = BlockLeft(*picture);
+    if (block >= 0 && (block >= blockAtKey + 12 || block < blockAtKey)) {
+      mismatches = BarMismatches(*picture);
+      break;
+    }
+  }
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->width, 960);
+  EXPECT_EQ(mismatches, "");
+  // Each bar's colour reaches to its edges: a picture laid out for the whole screen would show
+  // the last bars and rows shifted into the ones before them.
+  for (int x : {1, 38, 281, 318}) {
+    for (int y : {1, 94, 97, 182}) {
+      const auto [wx, wy] = WindowPointOf(*picture, x, y);
+      EXPECT_EQ(picture->At(wx, wy), ShownColour(TestcardColourAt(x, y))) << x << ", " << y;
+    }
+  }
+
+  PressKeys(window, "Escape");
+  EXPECT_EQ(WaitForExit(program_), std::optional<int>(0));
+  program_ = -1;
 }
 
 TEST(TestcardWithoutDisplay, SaysTheVideoHasNoVgaAndEndsWith255) {
