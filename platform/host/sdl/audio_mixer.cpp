@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -82,6 +83,11 @@ void AudioMixer::Mix(std::span<int16_t> out) {
       playing_.swap(pendingSample_);
       playedFrames_ = 0;
       samplePending_ = false;
+      lastBeganNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count(),
+                         std::memory_order_relaxed);
+      samplesBegun_.fetch_add(1, std::memory_order_release);
     }
     toneHz = toneHz_;
     level = level_;

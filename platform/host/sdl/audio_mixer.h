@@ -2,6 +2,7 @@
 // What the sound card and the PC speaker play, mixed for the audio device. The main thread hands
 // over finished material; the audio thread only consumes it (see README.md beside this file).
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <span>
@@ -38,6 +39,11 @@ class AudioMixer {
   // Audio thread (the device callback). Fills `out` with the next frames, mono signed 16-bit.
   void Mix(std::span<int16_t> out);
 
+  // Any thread: how many handed-over samples the device has begun to play, and the steady clock's
+  // time (ns) of the callback that began the last: for the benchmark of a sample's start.
+  uint64_t SamplesBegun() const { return samplesBegun_.load(std::memory_order_acquire); }
+  int64_t LastBeganNs() const { return lastBeganNs_.load(std::memory_order_acquire); }
+
  private:
   const uint32_t deviceRateHz_;
 
@@ -52,4 +58,7 @@ class AudioMixer {
   std::vector<int16_t> playing_;
   std::size_t playedFrames_ = 0;
   double tonePhase_ = 0;  // 0 to 1 through one period
+
+  std::atomic<uint64_t> samplesBegun_{0};
+  std::atomic<int64_t> lastBeganNs_{0};
 };
