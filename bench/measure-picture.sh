@@ -72,14 +72,13 @@ player() {  # player DIR: keys and samples while the game runs
   sample "$pid" 27 37 "$t0" idle_ready_cpu_pct >"$dir/player.metrics"
   at_s "$t0" 38; DISPLAY=$DISP xdotool key Return
   at_s "$t0" 41; ok0=$(shows_play "$window" "$dir/play-start.png")
-  {
-    sample "$pid" 41 61 "$t0" play_cpu_pct &
-    for ((i = 0; i < 5; i++)); do
-      at_s "$t0" $((42 + 4 * i)); DISPLAY=$DISP xdotool key Right space
-      at_s "$t0" $((44 + 4 * i)); DISPLAY=$DISP xdotool key Left space
-    done
-    wait
-  } >>"$dir/player.metrics"
+  sample "$pid" 41 61 "$t0" play_cpu_pct >>"$dir/player.metrics" &
+  local sampler=$!
+  for ((i = 0; i < 5; i++)); do
+    at_s "$t0" $((42 + 4 * i)); DISPLAY=$DISP xdotool key Right space
+    at_s "$t0" $((44 + 4 * i)); DISPLAY=$DISP xdotool key Left space
+  done
+  wait "$sampler"
   ok1=$(shows_play "$window" "$dir/play-end.png")
   at_s "$t0" 62; DISPLAY=$DISP xdotool key Escape
   sample "$pid" 63 71 "$t0" idle_quit_cpu_pct >>"$dir/player.metrics"
@@ -107,8 +106,9 @@ for ((rep = 1; rep <= REPS; rep++)); do
   cp "$DATA" "$d/"
   DISPLAY=$DISP xdotool keyup Return Escape Right Left space >/dev/null 2>&1 || true
   player "$d" &
+  player_pid=$!
   measure_run "$d" DISPLAY="$DISP" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy -- "$BENCH" --seconds 73
-  wait || true
+  wait "$player_pid" || true
   cat "$d/player.metrics" >>"$d/metrics" 2>/dev/null || true
   if [[ $(metric "$d" ok) == 1 && $(metric "$d" in_play) == 1 ]]; then
     for f in play_cpu_pct idle_ready_cpu_pct idle_quit_cpu_pct maxrss_mb; do

@@ -124,9 +124,37 @@ PictureLayout LayOutPicture(ScalingMode mode, int windowWidth, int windowHeight)
   return layout;
 }
 
+std::vector<RowBand> ChangedBands(const PictureLayout& layout,
+                                  std::span<const uint8_t> changedGameRows) {
+  // Bands fewer rows apart than this are sent as one: each band is a request to the window system.
+  constexpr int kMergeGapRows = 8;
+  std::vector<RowBand> bands;
+  const int height = int(layout.rows.size());
+  for (int y = 0; y < height; ++y) {
+    const ScaleTap tap = layout.rows[std::size_t(y)];
+    auto changed = [&](std::size_t row) {
+      return row < changedGameRows.size() && changedGameRows[row] != 0;
+    };
+    if (!changed(tap.source) && !(tap.weight != 0 && changed(tap.source + 1u))) continue;
+    if (!bands.empty() && y - bands.back().last <= kMergeGapRows) {
+      bands.back().last = y + 1;
+    } else {
+      bands.push_back(RowBand{y, y + 1});
+    }
+  }
+  return bands;
+}
+
 void PaintPicture(const PictureLayout& layout, std::span<const uint8_t> pixels,
                   const std::array<uint32_t, 256>& colours, uint32_t* target, int pitchPixels,
                   std::vector<uint32_t>& lines) {
+  const RowBand all{0, layout.picture.height};
+  PaintPictureRows(layout, pixels, colours, target, pitchPixels, lines, std::span(&all, 1));
+}
+
+void PaintPictureRows(const PictureLayout& layout, std::span<const uint8_t> pixels,
+                      const std::array<uint32_t, 256>& colours, uint32_t* target, int pitchPixels,
+                      std::vector<uint32_t>& lines, std::span<const RowBand> bands) {
   const PictureRect& picture = layout.picture;
   if (pixels.size() < std::size_t(kGameWidth) * kGameHeight || picture.width <= 0 ||
       picture.height <= 0 || layout.columns.size() != std::size_t(picture.width) ||
@@ -150,17 +178,21 @@ void PaintPicture(const PictureLayout& layout, std::span<const uint8_t> pixels,
     return converted[slot];
   };
 
-  uint32_t* out = target + std::ptrdiff_t(picture.y) * pitchPixels + picture.x;
-  for (int y = 0; y < picture.height; ++y, out += pitchPixels) {
-    const ScaleTap tap = layout.rows[std::size_t(y)];
-    const uint32_t* upper = line(tap.source);
-    if (tap.weight == 0) {
-      std::memcpy(out, upper, width * sizeof(uint32_t));
-      continue;
+  for (const RowBand& band : bands) {
+    const int first = std::max(band.first, 0);
+    const int last = std::min(band.last, picture.height);
+    uint32_t* out = target + std::ptrdiff_t(picture.y + first) * pitchPixels + picture.x;
+    for (int y = first; y < last; ++y, out += pitchPixels) {
+      const ScaleTap tap = layout.rows[std::size_t(y)];
+      const uint32_t* upper = line(tap.source);
+      if (tap.weight == 0) {
+        std::memcpy(out, upper, width * sizeof(uint32_t));
+        continue;
+      }
+      const uint32_t* lower = line(tap.source + 1);
+      upper = line(tap.source);  // still converted: the two slots hold exactly these rows
+      for (std::size_t x = 0; x < width; ++x) out[x] = Blend(upper[x], lower[x], tap.weight);
     }
-    const uint32_t* lower = line(tap.source + 1);
-    upper = line(tap.source);  // still converted: the two slots hold exactly these rows
-    for (std::size_t x = 0; x < width; ++x) out[x] = Blend(upper[x], lower[x], tap.weight);
   }
 }
 

@@ -76,5 +76,23 @@ void PaintPicture(const PictureLayout& layout, std::span<const uint8_t> pixels,
                   const std::array<uint32_t, 256>& colours, uint32_t* target, int pitchPixels,
                   std::vector<uint32_t>& lines);
 
+// A band of the picture's screen rows, [first, last), counted from the picture's top.
+struct RowBand {
+  int first = 0;
+  int last = 0;
+  constexpr bool operator==(const RowBand&) const = default;
+};
+
+// The screen rows that show any game row flagged in `changedGameRows` (one flag a game row; a
+// blended row shows two), as bands in order, those closer than a few rows merged. Only these need
+// painting again when the rest of the window still holds the frame before.
+std::vector<RowBand> ChangedBands(const PictureLayout& layout,
+                                  std::span<const uint8_t> changedGameRows);
+
+// PaintPicture for the rows of `bands` alone.
+void PaintPictureRows(const PictureLayout& layout, std::span<const uint8_t> pixels,
+                      const std::array<uint32_t, 256>& colours, uint32_t* target, int pitchPixels,
+                      std::vector<uint32_t>& lines, std::span<const RowBand> bands);
+
 // Fills what the picture does not cover with `black`.
 void PaintBars(const PictureLayout& layout, uint32_t black, uint32_t* target, int pitchPixels);

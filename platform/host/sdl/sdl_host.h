@@ -118,6 +118,7 @@ class SdlHost final : public Host {
   // a screenshot takes it.
   std::vector<uint8_t> keptPixels_;
   std::array<uint8_t, 768> keptPalette_{};
+  std::array<uint8_t, kGameHeight> changedRows_{};  // game rows changed since the last shown
   uint64_t keptRetrace_ = 0;
   bool kept_ = false;
   bool paletteChanged_ = true;

@@ -44,8 +44,10 @@ class SurfacePainter final : public Painter {
     barsNeeded_ = true;
   }
 
-  bool Paint(std::span<const uint8_t> pixels, std::span<const uint8_t> palette,
-             bool paletteChanged) override {
+  void Invalidate() override { barsNeeded_ = true; }
+
+  bool Paint(std::span<const uint8_t> pixels, std::span<const uint8_t> palette, bool paletteChanged,
+             std::span<const uint8_t> changedRows) override {
     SDL_Surface* target = Target();
     if (!target) return false;
     if (paletteChanged || coloursStale_) {
@@ -60,20 +62,39 @@ class SurfacePainter final : public Painter {
       black_ = SDL_MapRGB(target->format, 0, 0, 0);
       coloursStale_ = false;
     }
+    // The surface keeps the last frame painted: after the first, only the screen rows that show a
+    // changed game row are painted and sent, unless everything changed.
+    const bool everything = barsNeeded_ || paletteChanged;
+    const PictureRect& p = layout_.picture;
+    std::vector<RowBand> bands;
+    if (everything) {
+      bands.push_back(RowBand{0, p.height});
+    } else {
+      bands = ChangedBands(layout_, changedRows);
+    }
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
     auto* out = static_cast<uint32_t*>(target->pixels);
     const int pitchPixels = target->pitch / 4;
     if (barsNeeded_) PaintBars(layout_, black_, out, pitchPixels);
-    PaintPicture(layout_, pixels, colours_, out, pitchPixels, lines_);
+    PaintPictureRows(layout_, pixels, colours_, out, pitchPixels, lines_, bands);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    const PictureRect& p = layout_.picture;
-    SDL_Rect shown{p.x, p.y, p.width, p.height};
-    if (staging_ && SDL_BlitSurface(staging_, barsNeeded_ ? nullptr : &shown, surface_,
-                                    barsNeeded_ ? nullptr : &shown) != 0) {
-      return false;
+    rects_.clear();
+    for (const RowBand& band : bands) {
+      rects_.push_back(SDL_Rect{p.x, p.y + band.first, p.width, band.last - band.first});
     }
-    const int updated = barsNeeded_ ? SDL_UpdateWindowSurface(window_)
-                                    : SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
+    if (staging_) {
+      for (SDL_Rect& rect : rects_) {
+        SDL_Rect from = rect;
+        if (SDL_BlitSurface(staging_, &from, surface_, &rect) != 0) return false;
+      }
+      if (barsNeeded_ && SDL_BlitSurface(staging_, nullptr, surface_, nullptr) != 0) return false;
+    }
+    int updated = 0;
+    if (barsNeeded_) {
+      updated = SDL_UpdateWindowSurface(window_);
+    } else if (!rects_.empty()) {
+      updated = SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
+    }
     if (updated != 0) {
       surface_ = nullptr;
       return false;
@@ -93,6 +114,7 @@ class SurfacePainter final : public Painter {
   std::array<uint32_t, 256> colours_{};
   uint32_t black_ = 0;
   std::vector<uint32_t> lines_;
+  std::vector<SDL_Rect> rects_;
   bool coloursStale_ = true;
   bool barsNeeded_ = true;
 };
@@ -153,8 +175,8 @@ class RendererPainter final : public Painter {
     prescaledHeight_ = wantHeight;
   }
 
-  bool Paint(std::span<const uint8_t> pixels, std::span<const uint8_t> palette,
-             bool paletteChanged) override {
+  bool Paint(std::span<const uint8_t> pixels, std::span<const uint8_t> palette, bool paletteChanged,
+             std::span<const uint8_t>) override {
     if (!texture_ || pixels.size() < std::size_t(kGameWidth) * kGameHeight) return false;
     if (paletteChanged) ExpandDacPalette(palette, colours_);
     void* locked = nullptr;

@@ -25,9 +25,13 @@ class Painter {
   // Lays the picture out again for a window of this real size in pixels.
   virtual void LayOut(int width, int height) = 0;
   // Paints the frame and hands it to the window. `paletteChanged` when the DAC differs from the
-  // last frame painted. False when the window could not take it (lay out again and retry).
+  // last frame painted; `changedRows` flags the game rows that differ from it (a painter whose
+  // window keeps the last frame paints only those). False when the window could not take it (lay
+  // out again and retry).
   virtual bool Paint(std::span<const uint8_t> pixels, std::span<const uint8_t> palette,
-                     bool paletteChanged) = 0;
+                     bool paletteChanged, std::span<const uint8_t> changedRows) = 0;
+  // The window lost what it showed (it was exposed): the next Paint paints all of it.
+  virtual void Invalidate() {}
   // Whether the window system waits for the monitor's vertical sync at each present.
   virtual bool VsyncAvailable() const { return false; }
   virtual void SetVsync(bool) {}

@@ -55,6 +55,7 @@ void SdlHost::OpenDisplay() {
   keptPixels_.assign(kFramePixels, 0);
   keptPalette_.fill(0);
   kept_ = false;
+  changedRows_.fill(1);
   paletteChanged_ = true;
   layOutAgain_ = true;
   drawAgain_ = true;
@@ -113,17 +114,26 @@ void SdlHost::ChooseTiming() {
 
 void SdlHost::PresentFrame(const DisplayFrame& frame) {
   if (!painter_) return;
-  const bool samePixels = kept_ && frame.pixels.size() >= kFramePixels &&
-                          std::equal(keptPixels_.begin(), keptPixels_.end(), frame.pixels.begin());
+  // Row by row against the frame kept: the rows that differ are kept and flagged for painting.
+  bool pixelsChanged = !kept_ || frame.pixels.size() < kFramePixels;
+  if (frame.pixels.size() < kFramePixels) {
+    std::fill(keptPixels_.begin(), keptPixels_.end(), uint8_t(0));
+    std::copy(frame.pixels.begin(), frame.pixels.end(), keptPixels_.begin());
+    changedRows_.fill(1);
+  } else {
+    for (int row = 0; row < kGameHeight; ++row) {
+      const auto from = frame.pixels.begin() + std::ptrdiff_t(row) * kGameWidth;
+      const auto kept = keptPixels_.begin() + std::ptrdiff_t(row) * kGameWidth;
+      if (kept_ && std::equal(from, from + kGameWidth, kept)) continue;
+      std::copy(from, from + kGameWidth, kept);
+      changedRows_[std::size_t(row)] = 1;
+      pixelsChanged = true;
+    }
+  }
   const bool samePalette =
       kept_ && frame.palette.size() == keptPalette_.size() &&
       std::equal(keptPalette_.begin(), keptPalette_.end(), frame.palette.begin());
-  if (samePixels && samePalette && !drawAgain_ && !layOutAgain_) return;
-  if (!samePixels) {
-    const std::size_t copied = std::min(frame.pixels.size(), kFramePixels);
-    std::copy_n(frame.pixels.begin(), copied, keptPixels_.begin());
-    std::fill(keptPixels_.begin() + std::ptrdiff_t(copied), keptPixels_.end(), uint8_t(0));
-  }
+  if (!pixelsChanged && samePalette && !drawAgain_ && !layOutAgain_) return;
   if (!samePalette) {
     const std::size_t copied = std::min(frame.palette.size(), keptPalette_.size());
     std::copy_n(frame.palette.begin(), copied, keptPalette_.begin());
@@ -147,8 +157,9 @@ void SdlHost::ShowKeptFrame() {
     layOutAgain_ = false;
     ChooseTiming();
   }
+  if (drawAgain_) painter_->Invalidate();
   const int64_t startNs = SteadyNowNs();
-  if (!painter_->Paint(keptPixels_, keptPalette_, paletteChanged_)) {
+  if (!painter_->Paint(keptPixels_, keptPalette_, paletteChanged_, changedRows_)) {
     // The window's surface went away with a change the events have not told yet: the next
     // retrace lays out again and shows the frame then.
     layOutAgain_ = true;
@@ -159,6 +170,7 @@ void SdlHost::ShowKeptFrame() {
   if (timing_ == PresentTiming::AtSync && endNs - startNs > kPresentWaitedNs) syncs_.Align(endNs);
   paletteChanged_ = false;
   drawAgain_ = false;
+  changedRows_.fill(0);
   frames_.Shown(keptRetrace_);
   ++framesShown_;
   if (onFrameShown) onFrameShown(keptRetrace_);

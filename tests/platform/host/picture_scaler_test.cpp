@@ -212,6 +212,47 @@ TEST(PaintPicture, AShortFrameOrAnEmptyLayoutPaintsNothing) {
   for (uint32_t pixel : screen.pixels) ASSERT_EQ(pixel, 0x12345678u);
 }
 
+TEST(ChangedBands, OnlyTheScreenRowsShowingAChangedGameRowArePaintedAgain) {
+  const PictureLayout layout = LayOutPicture(ScalingMode::Sharp, 960, 720);
+  std::vector<uint8_t> changed(200, 0);
+  EXPECT_TRUE(ChangedBands(layout, changed).empty());
+  changed[0] = 1;
+  changed[100] = 1;
+  changed[103] = 1;  // near enough to row 100 to go in one band
+  changed[199] = 1;
+  const std::vector<RowBand> bands = ChangedBands(layout, changed);
+  ASSERT_EQ(bands.size(), 3u);
+  EXPECT_EQ(bands[0].first, 0);
+  EXPECT_EQ(bands[2].last, 720);
+  // Every screen row showing row 100 or 103 (alone or blended) is in the middle band, and no row
+  // of the band shows only unchanged rows at its ends.
+  for (int y = 0; y < 720; ++y) {
+    const ScaleTap tap = layout.rows[std::size_t(y)];
+    const bool shows = tap.source == 100 || tap.source == 103 ||
+                       (tap.weight != 0 && (tap.source + 1 == 100 || tap.source + 1 == 103));
+    const bool inBand = y >= bands[1].first && y < bands[1].last;
+    if (shows) {
+      EXPECT_TRUE(inBand) << y;
+    }
+  }
+  EXPECT_LT(bands[1].last - bands[1].first, 6 * 4) << "rows 100 to 103 and nothing much more";
+
+  // Painting only the bands gives the same picture as painting everything.
+  Frame before;
+  Frame after = before;
+  for (int row : {0, 100, 103, 199}) {
+    for (int x = 0; x < 320; ++x) after.pixels[std::size_t(row * 320 + x)] ^= 0x55;
+  }
+  Screen whole(960, 720);
+  Screen partial(960, 720);
+  std::vector<uint32_t> lines;
+  PaintPicture(layout, after.pixels, after.colours, whole.pixels.data(), whole.pitch, lines);
+  PaintPicture(layout, before.pixels, before.colours, partial.pixels.data(), partial.pitch, lines);
+  PaintPictureRows(layout, after.pixels, after.colours, partial.pixels.data(), partial.pitch, lines,
+                   bands);
+  EXPECT_TRUE(whole.pixels == partial.pixels);
+}
+
 TEST(ScalingModeNames, ReadBackAsTheyAreWritten) {
   for (ScalingMode mode : {ScalingMode::Sharp, ScalingMode::Nearest, ScalingMode::Integer}) {
     ScalingMode read = ScalingMode::Nearest;
