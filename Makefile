@@ -85,10 +85,11 @@ install: build
 
 uninstall:
 	@if [ ! -f $(BUILD_DIR)/install_manifest.txt ]; then echo "Nothing installed from $(BUILD_DIR)"; exit 1; fi
-	@while read -r file; do rm -f "$(DESTDIR)$$file" && echo "Removed $(DESTDIR)$$file"; done < $(BUILD_DIR)/install_manifest.txt
+	@while read -r file || [ -n "$$file" ]; do rm -f "$(DESTDIR)$$file" && echo "Removed $(DESTDIR)$$file"; done < $(BUILD_DIR)/install_manifest.txt
 
 # A Debian package of the same, installed under /usr: BUILD_DIR/spindropper_VERSION_ARCH.deb.
 package: build
+	@tools/install-packages.sh dpkg-dev
 	@cd $(BUILD_DIR) && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 	@ls $(BUILD_DIR)/spindropper_*.deb
 
