@@ -374,10 +374,23 @@ TEST_P(XvfbRecording, AGamePlayedInTheWindowReplaysHeadlessToTheSameTableExitCod
     const std::string mark = "  # screenshot ";
     const std::size_t at = line.find(mark);
     if (line.rfind("hash ", 0) != 0 || at == std::string::npos) continue;
-    const ReadPngResult shot = ReadIndexedPng(line.substr(at + mark.size()));
+    const std::filesystem::path frame = line.substr(at + mark.size());
+    const ReadPngResult shot = ReadIndexedPng(frame);
     ASSERT_TRUE(shot.Ok()) << shot.error;
     EXPECT_EQ(shot.width, 320);
     EXPECT_EQ(shot.height, 200);
+    // Beside it the picture as a 1280x960 window shows it: an RGB PNG of that size.
+    const std::string picture =
+        ReadText(frame.parent_path() / (frame.stem().string() + "-1280x960.png"));
+    ASSERT_GT(picture.size(), 33u) << "no 1280x960 picture beside " << frame;
+    auto word = [&](std::size_t from) {
+      return uint32_t(uint8_t(picture[from])) << 24 | uint32_t(uint8_t(picture[from + 1])) << 16 |
+             uint32_t(uint8_t(picture[from + 2])) << 8 | uint32_t(uint8_t(picture[from + 3]));
+    };
+    EXPECT_EQ(picture.substr(12, 4), "IHDR");
+    EXPECT_EQ(word(16), 1280u);
+    EXPECT_EQ(word(20), 960u);
+    EXPECT_EQ(int(picture[25]), 2) << "RGB";
     screenshots.emplace_back(line.substr(5, at - 5),
                              HashText(FrameHash(shot.pixels, shot.palette)));
   }

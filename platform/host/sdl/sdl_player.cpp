@@ -9,6 +9,14 @@
 #include "platform/host/screenshot_files.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/host/sdl/sdl_keys.h"
+#include "platform/host/shown_picture.h"
+
+namespace {
+
+constexpr int kPictureWidth = 1280;
+constexpr int kPictureHeight = 960;
+
+}  // namespace
 
 void SdlHost::SayOnStandardError(const std::string& line) {
   WriteErrorLine("Spindropper: " + line);
@@ -125,8 +133,15 @@ void SdlHost::TakeScreenshot() {
     SayOnStandardError("no screenshot: " + error);
     return;
   }
-  std::error_code ignored;
-  std::filesystem::remove(files->picture, ignored);
-  SayOnStandardError("screenshot " + files->frame.string());
-  if (onScreenshot) onScreenshot(Screenshot{keptRetrace_, files->frame, {}});
+  // The 4:3 picture as a 1280x960 window shows it, scaled sharp.
+  const std::vector<uint8_t> picture =
+      ShownPicture(keptPixels_, keptPalette_, ScalingMode::Sharp, kPictureWidth, kPictureHeight);
+  if (!WriteRgbPng(files->picture, RgbImage{kPictureWidth, kPictureHeight, picture}, &error)) {
+    SayOnStandardError("no 1280x960 picture: " + error);
+    std::error_code ignored;
+    std::filesystem::remove(files->picture, ignored);
+  }
+  SayOnStandardError("screenshot " + files->frame.string() + " and its " +
+                     files->picture.filename().string());
+  if (onScreenshot) onScreenshot(Screenshot{keptRetrace_, files->frame, files->picture});
 }

@@ -12,6 +12,7 @@
 
 #include "platform/host/colour.h"
 #include "platform/host/screenshot_files.h"
+#include "platform/host/shown_picture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -144,6 +145,36 @@ TEST(ScreenshotFiles, NamesSortByTimeAndNeverReplaceAFile) {
   folder.Write("file", {1});
   EXPECT_FALSE(ReserveScreenshotFiles(folder / "file" / "under", Moment(1, 2, 3), &error));
   EXPECT_NE(error.find("cannot make the folder"), std::string::npos) << error;
+}
+
+}  // namespace
+
+namespace {
+
+// The screenshot's 1280x960 picture: four screen columns a game column, and the middle of each
+// game row pure in the game pixel's colour (the sharp scaling blends only at a row's edges).
+TEST(ShownPicture, TheScreenshotsPictureIsTheFrameScaledSharpTo1280x960) {
+  std::vector<uint8_t> pixels(64000);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i % 320 + i / 320) % 256);
+  std::vector<uint8_t> palette(768);
+  for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = uint8_t((i * 37) % 64);
+  const std::vector<uint8_t> rgb = ShownPicture(pixels, palette, ScalingMode::Sharp, 1280, 960);
+  ASSERT_EQ(rgb.size(), 1280u * 960u * 3u);
+  for (int y : {0, 1, 57, 100, 199}) {
+    const int screenRow = int((y + 0.5) * 4.8);
+    for (int x : {0, 1, 159, 319}) {
+      const uint8_t index = pixels[std::size_t(y * 320 + x)];
+      for (int column = 4 * x; column < 4 * x + 4; ++column) {
+        const std::size_t at = (std::size_t(screenRow) * 1280 + std::size_t(column)) * 3;
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+          ASSERT_EQ(rgb[at + channel], ExpandDacComponent(palette[index * 3u + channel]))
+              << "game pixel " << x << "," << y << " at screen column " << column;
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(
+      ShownPicture(std::vector<uint8_t>(100), palette, ScalingMode::Sharp, 1280, 960).empty());
 }
 
 }  // namespace
