@@ -110,7 +110,9 @@ OpenFile* OpenOf(FileHandle& file) {
 }
 
 // Where the file of a path really is: a symbolic link is followed to its target, link by link,
-// so that a save replaces the target and the link stays. A link to nothing names the file to make.
+// so that a save replaces the target and the link stays. Renamed over the link itself, the new
+// file would take the link's place and the target would keep the old table. A link to nothing
+// names the file to make.
 int FollowLinks(const fs::path& path, fs::path& followed) {
   fs::path at = path;
   for (int hops = 0; hops <= kMostLinksFollowed; ++hops) {
@@ -334,7 +336,8 @@ void FileCreate(FileHandle& file, uint16_t recordSize) {
   }
   if (oldExists && IsReadOnly(old)) return Fail(5, "FileCreate", finalPath, EACCES);
 
-  // What an earlier save of this file left when the program was killed goes first.
+  // What an earlier save of this file left when the program was killed goes first: with a new
+  // name for every save, those would pile up, one for every kill.
   const fs::path folder = finalPath.parent_path();
   const std::string finalName = finalPath.filename().string();
   RemoveNewFiles(folder, [&](const std::string& entry) { return IsNewFileOf(entry, finalName); });

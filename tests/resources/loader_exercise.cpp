@@ -117,24 +117,31 @@ void DrawEverything(const LoadedResources& loaded) {
   // slot numbers out of range and an empty slot with one text each.
   std::vector<uint8_t> everyCode;
   for (int code = 1; code < 256; ++code) everyCode.push_back(uint8_t(code));
-  const ShortText everyCodeText = ShortText::FromBytes(everyCode);
   const ShortText texts[] = {
-      everyCodeText,
+      ShortText::FromBytes(everyCode),
       "VOC^E FICOU NA 01 POSIC,{AO!!! ",
       "C,c,C^,|{`'^",
       "TEMPO: 00:00.00  LEVEL:01  N.TIROS:01   ARANHAS :00",
   };
   const int16_t places[][2] = {{0, 0}, {-40, -3}, {310, 199}, {2, 194}, {100, -30}, {-32768, 100}};
+  // The long texts put up to 255 and 51 glyphs on the page for each spacing: the one of every
+  // code goes only where the page's edges cut it, with its two extreme spacings, and the panel's
+  // line with the game's own spacing. The short ones take every place and spacing.
+  const int16_t edges[][2] = {{-40, -3}, {310, 199}, {2, 194}};
   for (const uint8_t slot : {1, 2}) {
     const int16_t width = FontSlotAt(slot).width;
-    for (const ShortText& text : texts) {
-      for (const auto& place : places) {
-        // The long text puts up to 255 glyphs on the page for each spacing: it goes where the
-        // page's edges cut it, with its two extreme spacings.
-        const bool everyCodeAtAnEdge = place[0] != 0 && place[1] > -5 && place[0] > -50;
-        if (&text == &texts[0] && !everyCodeAtAnEdge) continue;
-        for (const int16_t spacing : {int16_t(1), int16_t(-20), int16_t(25), int16_t(-width)}) {
-          if (&text == &texts[0] && spacing != 1 && spacing != -width) continue;
+    const int16_t spacings[] = {1, -20, 25, int16_t(-width)};
+    for (const auto& place : edges) {
+      for (const int16_t spacing : {int16_t(1), int16_t(-width)}) {
+        DrawText(place[0], place[1], texts[0], slot, page, spacing, 0, 12);
+        DrawText(place[0], place[1], texts[0], slot, page, spacing, 1, 250);
+      }
+    }
+    for (const auto& place : places) {
+      DrawText(place[0], place[1], texts[3], slot, page, 1, 0, 12);
+      DrawText(place[0], place[1], texts[3], slot, page, 1, 1, 250);
+      for (const ShortText& text : {texts[1], texts[2]}) {
+        for (const int16_t spacing : spacings) {
           DrawText(place[0], place[1], text, slot, page, spacing, 0, 12);
           DrawText(place[0], place[1], text, slot, page, spacing, 1, 250);
         }
@@ -143,7 +150,7 @@ void DrawEverything(const LoadedResources& loaded) {
   }
   for (const uint8_t slot : {0, 3, 5}) {
     DrawText(0, 0, texts[2], slot, page, 1, 0, 12);
-    DrawText(310, 199, everyCodeText, slot, page, -1, 1, 250);
+    DrawText(310, 199, texts[0], slot, page, -1, 1, 250);
   }
 }
 
