@@ -12,8 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "graphics/display.h"
@@ -21,6 +22,7 @@
 #include "platform/host/png_image.h"
 #include "platform/host/virtual/virtual_host.h"
 #include "platform/services/heap.h"
+#include "platform/services/memory_files.h"
 #include "platform/services/program.h"
 #include "resources/resource_file.h"
 #include "text/draw_text.h"
@@ -307,26 +309,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: spindropper-contact-sheet DATAFILE OUT.png\n");
     return 2;
   }
-  // The program's run folder holds a copy of the data file under the name the game reads.
-  std::error_code error;
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "spindropper-contact-sheet-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
-    std::fprintf(stderr, "contact sheet: cannot make a temporary folder\n");
+  // The program's run folder, on a disk in memory, holds the data file under the name the game
+  // reads: nothing is made in the temporary directory, so nothing can be left there.
+  std::ifstream in(argv[1], std::ios::binary);
+  const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (!in.good() && !in.eof()) {
+    std::fprintf(stderr, "contact sheet: cannot read %s\n", argv[1]);
     return 1;
   }
-  const std::filesystem::path runFolder = pattern;
-  std::filesystem::copy_file(argv[1], runFolder / ResourceFile::kName, error);
-  if (error) {
-    std::fprintf(stderr, "contact sheet: cannot read %s: %s\n", argv[1], error.message().c_str());
-    std::filesystem::remove_all(runFolder, error);
-    return 1;
-  }
+  MemoryFileSystem disk;
+  disk.MakeFolder("/run");
+  disk.WriteFile(std::string("/run/") + ResourceFile::kName, data);
   state.outputPath = std::filesystem::absolute(argv[2]);
 
   VirtualHost host;
-  const int exitCode = RunProgram(host, ContactSheetMain, ProgramOptions{runFolder});
-  std::filesystem::remove_all(runFolder, error);
+  ProgramOptions options;
+  options.runFolder = "/run";
+  options.fileSystem = &disk;
+  const int exitCode = RunProgram(host, ContactSheetMain, options);
   if (exitCode != 0 || !state.written) {
     std::fprintf(stderr, "contact sheet: %s (exit code %d)\n%s",
                  state.error.empty() ? "the data file cannot be loaded" : state.error.c_str(),
