@@ -67,6 +67,9 @@ std::optional<uint64_t> FrameChooser::AtSync() {
 int64_t NextHostWakeNs(int64_t nowNs, int64_t deadlineNs, const SyncClock& syncs,
                        const FrameChooser& frames) {
   if (!frames.HasUnshown()) return deadlineNs;
-  const int64_t presentAt = syncs.NextSyncNs(nowNs + kPresentLeadNs) - kPresentLeadNs;
+  // The next sync after now (one at this very moment has just passed). Within the lead before it
+  // the present is due at once: a host that woke a little late for it must not wait for the one
+  // after.
+  const int64_t presentAt = std::max(nowNs, syncs.NextSyncNs(nowNs + 1) - kPresentLeadNs);
   return std::min(deadlineNs, presentAt);
 }

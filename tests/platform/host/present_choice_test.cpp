@@ -134,7 +134,9 @@ TEST(PresentTimingChoice, AutoWaitsForTheSyncOnlyWhereTheMonitorIsNotNear70Hz) {
 // A monitor whose syncs come at their own rate and phase, unknown to the host at first, and
 // whose present waits for the next sync (the worst a driver does). The machine finishes a frame
 // at every retrace start of its own 70.086 Hz timeline; the host sleeps until the machine's next
-// deadline and wakes before a sync only when a frame waits.
+// deadline and wakes before a sync only when a frame waits, and every wake comes up to 0.3 ms late,
+// as a real sleep does.
+constexpr int64_t kLatestWakeNs = 300'000;
 struct PacingRun {
   std::vector<uint64_t> shown;         // the frames shown, in order
   std::vector<int64_t> shownAtSync;    // the sync at which each was shown
@@ -145,23 +147,29 @@ struct PacingRun {
 PacingRun RunPacing(double monitorHz, double seconds) {
   const auto monitorPeriodNs = int64_t(std::llround(1e9 / monitorHz));
   const int64_t monitorPhaseNs = monitorPeriodNs / 3;  // somewhere the host does not know
-  auto monitorSyncAtOrAfter = [&](int64_t t) {
-    return SyncClock(monitorPeriodNs, monitorPhaseNs).NextSyncNs(t);
+  // A present that starts at a sync's very moment waits for the next.
+  auto monitorSyncAfter = [&](int64_t t) {
+    return SyncClock(monitorPeriodNs, monitorPhaseNs).NextSyncNs(t + 1);
   };
   SyncClock syncs = SyncClock::AtRate(monitorHz);
   FrameChooser frames;
   PacingRun run;
   bool aligned = false;
   int64_t now = 0;
+  uint32_t random = 12345;
+  auto late = [&] {
+    random = random * 1664525u + 1013904223u;
+    return int64_t(random >> 8) % kLatestWakeNs;
+  };
   for (uint64_t retrace = 1; RetraceStartNs(retrace) < int64_t(seconds * 1e9); ++retrace) {
     const int64_t deadline = RetraceStartNs(retrace);
     const bool alignedBefore = aligned;
     for (;;) {
       const int64_t wake = NextHostWakeNs(now, deadline, syncs, frames);
-      now = std::max(now, wake);
+      if (wake > now) now = wake + late();
       if (now >= deadline) break;
       const auto frame = frames.AtSync();
-      const int64_t sync = monitorSyncAtOrAfter(now);
+      const int64_t sync = monitorSyncAfter(now);
       now = sync;  // the present came back at the sync
       syncs.Align(sync);
       aligned = true;
@@ -212,13 +220,15 @@ TEST(FrameChoice, AtEachSyncTheNewestFinishedFrameIsShownAndFramesAreDroppedEven
     for (std::size_t i = 1; i < dropped.size(); ++i) {
       const uint64_t gap = dropped[i] - dropped[i - 1];
       if (c.hz == 60) {
-        EXPECT_TRUE(gap == 6 || gap == 7) << "at 60 Hz one frame in seven: gap " << gap;
+        // One in 6.95: gaps of 6 and 7, and now and then 8 where a late wake met a frame that
+        // finished within the lead before the sync.
+        EXPECT_TRUE(gap >= 6 && gap <= 8) << "at 60 Hz one frame in seven: gap " << gap;
       } else {  // at 70 Hz one in some 800
         EXPECT_GT(gap, 500u) << c.hz << " Hz";
       }
     }
     // The machine's retraces were never held back by more than the wake before a sync.
-    EXPECT_LE(run.latestRetraceServiceNs, kPresentLeadNs) << c.hz << " Hz";
+    EXPECT_LE(run.latestRetraceServiceNs, kPresentLeadNs + kLatestWakeNs) << c.hz << " Hz";
   }
 }
 
