@@ -18,7 +18,8 @@
 #             vsync).
 # Then the medians, and the game's figures as ratios to the floor's.
 #
-# Env: OUT (/tmp/spindropper-picture), REPS (3), PRESSES (100), SPINDROPPER_NATIVE_FLOOR.
+# Env: OUT (/tmp/spindropper-picture), REPS (3), PRESSES (100), SPINDROPPER_NATIVE_FLOOR,
+#      FLOOR (1; 0 leaves the floor out), LATENCY (1; 0 leaves the latency runs out).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/harness.sh"
@@ -33,8 +34,9 @@ DATA=$BUILD/run/SPINDRP.DAT
 need_cmds Xvfb:xvfb xdotool:xdotool /usr/bin/time:time pgrep:procps import:imagemagick \
   sdl2-config:libsdl2-dev g++:g++
 mkdir -p "$OUT"
-FLOOR=1
-have_floor || { floor_missing_note; FLOOR=0; }
+FLOOR=${FLOOR:-1}
+LATENCY=${LATENCY:-1}
+((FLOOR == 0)) || have_floor || { floor_missing_note; FLOOR=0; }
 ((FLOOR)) && build_floor
 trap stop_xvfb EXIT
 start_xvfb 1024x768
@@ -119,6 +121,7 @@ for ((rep = 1; rep <= REPS; rep++)); do
     echo "WARNING: game-$rep not measured (not in play at both screenshots, or not ended cleanly); see $d" >&2
   fi
 
+  ((LATENCY)) || continue
   for mode in auto immediate vsync; do
     d=$OUT/runs/latency-$mode-$rep; rm -rf "$d"; mkdir -p "$d"
     cp "$DATA" "$d/"

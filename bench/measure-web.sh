@@ -5,7 +5,7 @@
 # The page (bench/web_benchmark.mjs, REPS runs, medians): load and first frame, frames put on the
 # canvas a second over PLAY_SECONDS of play and the longest gap between two, the CPU of every
 # chromium process, and the share of the page's time that is the machine's own. The native game:
-# bench/measure-game.sh (REPS runs, without the floor), its CPU in play and the X server's.
+# bench/measure-picture.sh (REPS runs, without the floor and the latency runs), its CPU in play.
 # Then the sizes of what the page loads, as served and gzipped.
 #
 # Env: REPS (3), PLAY_SECONDS (20), OUT (/tmp/spindropper-measure-web), NATIVE (1: also the
@@ -69,7 +69,7 @@ printf '%-18s %8d %8d\n' "wasm + JS" "$total" "$total_gz" | tee -a "$OUT/sizes.t
 
 if [[ $NATIVE == 1 ]]; then
   echo
-  echo "== the native game under Xvfb (bench/measure-game.sh, $REPS runs)"
-  OUT=$OUT/native REPS=$REPS FLOOR=0 PLAY_SECONDS=$PLAY_SECONDS bash "$HERE/measure-game.sh" "$BUILD" |
-    tail -n 3 | tee "$OUT/native.txt"
+  echo "== the native game under Xvfb (bench/measure-picture.sh, $REPS runs)"
+  OUT=$OUT/native REPS=$REPS FLOOR=0 LATENCY=0 bash "$HERE/measure-picture.sh" "$BUILD" |
+    grep -E '^(figure|play_cpu_pct|maxrss_mb)' | tee "$OUT/native.txt"
 fi
