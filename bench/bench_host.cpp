@@ -1,7 +1,5 @@
 #include "bench/bench_host.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -114,22 +112,7 @@ bool BenchHost::NextEvent(HostEvent& event) {
 
 // A key as the window system sends it: the press, the text it types (a space), the release.
 void BenchHost::PushKey(int scancode, int keycode) {
-  SDL_Event press{};
-  press.type = SDL_KEYDOWN;
-  press.key.state = SDL_PRESSED;
-  press.key.keysym.scancode = SDL_Scancode(scancode);
-  press.key.keysym.sym = SDL_Keycode(keycode);
-  SDL_PushEvent(&press);
-  if (keycode == SDLK_SPACE) {
-    SDL_Event text{};
-    text.type = SDL_TEXTINPUT;
-    text.text.text[0] = ' ';
-    SDL_PushEvent(&text);
-  }
-  SDL_Event release = press;
-  release.type = SDL_KEYUP;
-  release.key.state = SDL_RELEASED;
-  SDL_PushEvent(&release);
+  PushSdlKey(SDL_Scancode(scancode), SDL_Keycode(keycode), keycode == SDLK_SPACE ? " " : nullptr);
 }
 
 void BenchHost::PresentFrame(const DisplayFrame& frame) {

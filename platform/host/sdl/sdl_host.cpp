@@ -35,6 +35,25 @@ bool SdlDriverShowsNothing(const char* driver, const char* wanted) {
   return list.find("," + name + ",") == std::string::npos;
 }
 
+void PushSdlKey(SDL_Scancode scancode, SDL_Keycode key, const char* text) {
+  SDL_Event press{};
+  press.type = SDL_KEYDOWN;
+  press.key.state = SDL_PRESSED;
+  press.key.keysym.scancode = scancode;
+  press.key.keysym.sym = key;
+  SDL_PushEvent(&press);
+  if (text) {
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    SDL_strlcpy(typed.text.text, text, sizeof typed.text.text);
+    SDL_PushEvent(&typed);
+  }
+  SDL_Event release = press;
+  release.type = SDL_KEYUP;
+  release.key.state = SDL_RELEASED;
+  SDL_PushEvent(&release);
+}
+
 SdlHost::SdlHost(SdlHostSettings settings)
     : settings_(settings),
       level_{NearestVolumeStep(settings.volumePercent), settings.muted},

@@ -27,6 +27,10 @@
 // drivers, unless SDL_VIDEODRIVER (`wanted`, null when unset) names them.
 bool SdlDriverShowsNothing(const char* driver, const char* wanted);
 
+// Puts a key's press, the text it types (when `text` is not null) and its release into SDL's event
+// queue, as the window system sends them: for the benchmarks that play the real host.
+void PushSdlKey(SDL_Scancode scancode, SDL_Keycode key, const char* text);
+
 class Painter;
 
 class SdlHost final : public Host {
