@@ -4,7 +4,6 @@
 // pixels and palette alike, is not painted again.
 
 #include <algorithm>
-#include <chrono>
 
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/host/sdl/sdl_painters.h"
@@ -16,12 +15,6 @@ constexpr std::size_t kFramePixels = std::size_t(kGameWidth) * kGameHeight;
 // A VGA monitor shows the 320x200 mode at 4:3: each pixel is 1.2 times as tall as wide, so the
 // window's size is counted in 320x240 units.
 constexpr int kShownHeight = 240;
-
-int64_t SteadyNowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // The window's scale: the one asked for, or the largest that the desktop's usable area (without
 // its panels) holds, and never below 1.
@@ -109,7 +102,7 @@ void SdlHost::ChooseTiming() {
       display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
   timing_ = ChoosePresentTiming(presentation_, painter_->VsyncAvailable(), refreshHz);
   painter_->SetVsync(timing_ == PresentTiming::AtSync);
-  syncs_ = SyncClock::AtRate(refreshHz, SteadyNowNs());
+  syncs_ = SyncClock::AtRate(refreshHz, NowNs());
 }
 
 void SdlHost::PresentFrame(const DisplayFrame& frame) {
@@ -158,7 +151,7 @@ void SdlHost::ShowKeptFrame() {
     ChooseTiming();
   }
   if (drawAgain_) painter_->Invalidate();
-  const int64_t startNs = SteadyNowNs();
+  const int64_t startNs = NowNs();
   if (!painter_->Paint(keptPixels_, keptPalette_, paletteChanged_, changedRows_)) {
     // The window's surface went away with a change the events have not told yet: the next
     // retrace lays out again and shows the frame then.
@@ -166,7 +159,7 @@ void SdlHost::ShowKeptFrame() {
     frames_.Shown(keptRetrace_);
     return;
   }
-  const int64_t endNs = SteadyNowNs();
+  const int64_t endNs = NowNs();
   if (timing_ == PresentTiming::AtSync && endNs - startNs > kPresentWaitedNs) syncs_.Align(endNs);
   paletteChanged_ = false;
   drawAgain_ = false;
