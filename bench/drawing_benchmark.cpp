@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,7 +12,6 @@
 #include "graphics/display.h"
 #include "graphics/sprites.h"
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/services/heap.h"
 #include "platform/services/program.h"
 #include "resources/resource_file.h"
 #include "text/draw_text.h"
@@ -51,21 +49,11 @@ void RunAsProgram(benchmark::State& state, void (*body)(benchmark::State&)) {
 
 // The palette, sprites and fonts as the start-up loads them, by its own loader; the fonts go to
 // slots 1 and 2.
-struct LoadedArt {
-  PaletteTable palette{};
-  std::array<Sprite, SpriteSlot::kCount> sprites{};
-};
-
-LoadedArt LoadArt() {
-  LoadedArt art;
-  ResetFontSlots();
-  const RealPointer gameOverSample = HeapAlloc(ResourceFile::kGameOverSampleBytes);
-  const RealPointer shotSample = HeapAlloc(ResourceFile::kShotSampleBytes);
-  LoadResources({art.palette, art.sprites, gameOverSample, shotSample}, [] {
+LoadedResources LoadArt() {
+  return LoadResourcesIntoNewBlocks([] {
     currentState->SkipWithError("the data file could not be read");
     ExitProgram(1);
   });
-  return art;
 }
 
 void BM_CopyPage(benchmark::State& state) {
@@ -88,7 +76,7 @@ void BM_PutSpriteSpider(benchmark::State& state) {
   RunAsProgram(state, [](benchmark::State& s) {
     InitGraphics();
     AllocPage(1);
-    LoadedArt art = LoadArt();
+    const LoadedResources art = LoadArt();
     const Sprite& spider = art.sprites[SpriteSlot::kSpider1];
     s.SetLabel(std::to_string(SpriteWidth(spider)) + "x" + std::to_string(SpriteHeight(spider)));
     int16_t x = 7;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "graphics/palette.h"
+#include "platform/services/heap.h"
 #include "platform/services/program.h"
 #include "text/fonts.h"
 
@@ -79,4 +80,14 @@ void LoadResources(const ResourceTargets& targets, ReadErrorReport reportReadErr
   FileReadBlock(file, MemoryBytes(targets.shotSample, kShotSampleBytes), kShotSampleBytes);
   FileClose(file);
   TakePhaseError(reportReadError);
+}
+
+LoadedResources LoadResourcesIntoNewBlocks(ReadErrorReport reportReadError) {
+  ResetFontSlots();
+  LoadedResources loaded;
+  loaded.gameOverSample = HeapAlloc(kGameOverSampleBytes);
+  loaded.shotSample = HeapAlloc(kShotSampleBytes);
+  LoadResources({loaded.palette, loaded.sprites, loaded.gameOverSample, loaded.shotSample},
+                reportReadError);
+  return loaded;
 }

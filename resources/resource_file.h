@@ -45,3 +45,17 @@ using ReadErrorReport = void (*)();
 // Returns only when everything was read. A failed phase calls reportReadError; a sprite without a
 // block is an automatic stop 203; the font loader ends in its own font-error stop.
 void LoadResources(const ResourceTargets& targets, ReadErrorReport reportReadError);
+
+// What the load gives a program that keeps the pieces itself (the tools that draw from the data
+// file, the benchmarks, the tests): the palette table, the eleven sprites and the two game sounds
+// in their buffers; the fonts are in slots 1 and 2.
+struct LoadedResources {
+  PaletteTable palette{};
+  std::array<Sprite, SpriteSlot::kCount> sprites{};
+  RealPointer gameOverSample{};
+  RealPointer shotSample{};
+};
+
+// Empties the font slots, allocates the two sound buffers and runs LoadResources into them; must
+// run as the program. (The start-up loads into the game's own assets, after its title buffer.)
+LoadedResources LoadResourcesIntoNewBlocks(ReadErrorReport reportReadError);

@@ -3,8 +3,6 @@
 #include <span>
 #include <utility>
 
-#include "platform/services/heap.h"
-#include "platform/services/program.h"
 #include "resources/resource_file.h"
 
 namespace {
@@ -96,13 +94,4 @@ Bytes DataFileBytes(const DataFileSpec& file) {
   Append(bytes, file.gap);
   Append(bytes, file.sampleArea);
   return bytes;
-}
-
-LoadedResources LoadLikeStartUp() {
-  LoadedResources loaded;
-  loaded.gameOverSample = HeapAlloc(ResourceFile::kGameOverSampleBytes);
-  loaded.shotSample = HeapAlloc(ResourceFile::kShotSampleBytes);
-  LoadResources({loaded.palette, loaded.sprites, loaded.gameOverSample, loaded.shotSample},
-                [] { ExitProgram(1); });
-  return loaded;
 }

@@ -1,17 +1,12 @@
 #pragma once
 // Small data files made in code for the loader tests and the fuzzer's seeds: sprite records, font
-// records and whole SPINDRP.DAT files of the game's layout, and a load of such a file in the
-// order the start-up loads it.
+// records and whole SPINDRP.DAT files of the game's layout.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "graphics/sprites.h"
-#include "platform/core/memory.h"
-#include "resources/resource_file.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -58,17 +53,3 @@ struct DataFileSpec {
 // Eleven small sprites of different sizes, a 5x5 and an 8x10 font, recognisable sample bytes.
 DataFileSpec DefaultDataFile();
 Bytes DataFileBytes(const DataFileSpec& file);
-
-// What the start-up's load gives: the palette table, the eleven sprites and the two game sounds
-// in their heap buffers; the fonts go to slots 1 and 2.
-struct LoadedResources {
-  PaletteTable palette{};
-  std::array<Sprite, SpriteSlot::kCount> sprites{};
-  RealPointer gameOverSample{};
-  RealPointer shotSample{};
-};
-// Allocates the two sound buffers and reads SPINDRP.DAT from the run folder with the start-up's
-// LoadResources; must run as the program. A failed phase ends the program with exit code 1 (as
-// the start-up's read-error report does), a sprite without a block with stop 203, and the font
-// loader's failures in its own font-error stop.
-LoadedResources LoadLikeStartUp();

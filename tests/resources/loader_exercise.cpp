@@ -161,7 +161,8 @@ void ExerciseMain() {
   const int32_t freeAtStart = HeapFreeTotal();
   // The blocks in the start-up's order: the title's sound buffer first.
   const RealPointer introSample = HeapAlloc(kIntroSampleBufferBytes);
-  LoadedResources loaded = LoadLikeStartUp();
+  // A failed phase ends the program with exit code 1, as the start-up's read-error report does.
+  LoadedResources loaded = LoadResourcesIntoNewBlocks([] { ExitProgram(1); });
   DrawEverything(loaded);
   exercise.outcome.loaded = true;
 

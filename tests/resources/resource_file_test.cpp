@@ -107,8 +107,7 @@ Snapshot LoadFile(const Bytes& file, int* exitCode = nullptr, std::string* conso
   const int code = RunAsProgram(
       host,
       [&] {
-        ResetFontSlots();
-        const LoadedResources loaded = LoadLikeStartUp();
+        const LoadedResources loaded = LoadResourcesIntoNewBlocks([] { ExitProgram(1); });
         snapshot.palette = Copy(loaded.palette);
         for (const Sprite& sprite : loaded.sprites) {
           snapshot.sprites.push_back(

@@ -21,7 +21,6 @@
 #include "graphics/sprites.h"
 #include "platform/host/png_image.h"
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/services/heap.h"
 #include "platform/services/memory_files.h"
 #include "platform/services/program.h"
 #include "resources/resource_file.h"
@@ -293,13 +292,8 @@ void ReportReadError() {
 
 // Loads the data file with the start-up's loader and composes the sheet.
 void ContactSheetMain() {
-  ResetFontSlots();
-  PaletteTable palette{};
-  std::array<Sprite, SpriteSlot::kCount> sprites{};
-  const RealPointer gameOverSample = HeapAlloc(ResourceFile::kGameOverSampleBytes);
-  const RealPointer shotSample = HeapAlloc(ResourceFile::kShotSampleBytes);
-  LoadResources({palette, sprites, gameOverSample, shotSample}, ReportReadError);
-  ComposeSheet(palette, sprites);
+  const LoadedResources loaded = LoadResourcesIntoNewBlocks(ReportReadError);
+  ComposeSheet(loaded.palette, loaded.sprites);
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 #include "graphics/sprites.h"
 #include "platform/host/png_image.h"
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/services/heap.h"
 #include "platform/services/program.h"
 #include "resources/resource_file.h"
 #include "text/fonts.h"
@@ -135,12 +134,9 @@ void ReportReadError() {
 }
 
 void IconsMain() {
-  ResetFontSlots();
-  PaletteTable palette{};
-  std::array<Sprite, SpriteSlot::kCount> sprites{};
-  const RealPointer gameOverSample = HeapAlloc(ResourceFile::kGameOverSampleBytes);
-  const RealPointer shotSample = HeapAlloc(ResourceFile::kShotSampleBytes);
-  LoadResources({palette, sprites, gameOverSample, shotSample}, ReportReadError);
+  const LoadedResources loaded = LoadResourcesIntoNewBlocks(ReportReadError);
+  const PaletteTable& palette = loaded.palette;
+  const auto& sprites = loaded.sprites;
 
   const Art small = Trimmed(ArtOf(sprites[SpriteSlot::kSpider1]));
   // The logo's spider hangs on its thread from the top of the sprite; the icon is the spider.
