@@ -3,29 +3,23 @@
 // enlarged), all 93 glyphs of both fonts, and the game's texts with their accents, enlarged 3x on
 // the colours they are drawn on in the game.
 //
-// The data file is loaded under the virtual host by the start-up's own loader, so that the sprites
-// and fonts live in the emulated heap as in the game; a file the game could not load gives no
-// picture.
+// The data file is loaded under the virtual host by the start-up's own loader (data_file_run.h), so
+// that the sprites and fonts live in the emulated heap as in the game; a file the game could not
+// load gives no picture.
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "graphics/display.h"
 #include "graphics/sprites.h"
 #include "platform/host/png_image.h"
-#include "platform/host/virtual/virtual_host.h"
-#include "platform/services/memory_files.h"
-#include "platform/services/program.h"
-#include "resources/resource_file.h"
 #include "text/draw_text.h"
 #include "text/fonts.h"
+#include "tools/data_file_run.h"
 
 namespace {
 
@@ -284,18 +278,6 @@ void ComposeSheet(const PaletteTable& palette,
   state.written = WritePng(state.outputPath, image, 1, &state.error);
 }
 
-// A data file the game could not load gives no picture.
-void ReportReadError() {
-  state.error = "the data file cannot be read";
-  ExitProgram(1);
-}
-
-// Loads the data file with the start-up's loader and composes the sheet.
-void ContactSheetMain() {
-  const LoadedResources loaded = LoadResourcesIntoNewBlocks(ReportReadError);
-  ComposeSheet(loaded.palette, loaded.sprites);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,29 +285,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: spindropper-contact-sheet DATAFILE OUT.png\n");
     return 2;
   }
-  // The program's run folder, on a disk in memory, holds the data file under the name the game
-  // reads: nothing is made in the temporary directory, so nothing can be left there.
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<uint8_t> data{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (!in.good() && !in.eof()) {
-    std::fprintf(stderr, "contact sheet: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  MemoryFileSystem disk;
-  disk.MakeFolder("/run");
-  disk.WriteFile(std::string("/run/") + ResourceFile::kName, data);
   state.outputPath = std::filesystem::absolute(argv[2]);
-
-  VirtualHost host;
-  ProgramOptions options;
-  options.runFolder = "/run";
-  options.fileSystem = &disk;
-  const int exitCode = RunProgram(host, ContactSheetMain, options);
-  if (exitCode != 0 || !state.written) {
-    std::fprintf(stderr, "contact sheet: %s (exit code %d)\n%s",
-                 state.error.empty() ? "the data file cannot be loaded" : state.error.c_str(),
-                 exitCode, host.ConsoleText().c_str());
+  const std::string failed = DrawFromDataFile(
+      argv[1], [](const LoadedResources& loaded) { ComposeSheet(loaded.palette, loaded.sprites); });
+  if (!failed.empty() || !state.written) {
+    std::fprintf(stderr, "contact sheet: %s\n", (failed.empty() ? state.error : failed).c_str());
     return 1;
   }
   return 0;

@@ -7,8 +7,8 @@
 // it best at a whole scale: the small spider of the play screen (18x18) at 16 pixels, drawn one to
 // one with its outermost leg tips cut, and at 32 and 48 at twice its size; the large spider of the
 // second title logo (without its thread) from 64 pixels up, at one, two and four times its size.
-// The data file is loaded under the virtual host with the start-up's own loader, so a data file
-// the game could not load gives no icons.
+// The data file is loaded under the virtual host with the start-up's own loader (data_file_run.h),
+// so a data file the game could not load gives no icons.
 
 #include <algorithm>
 #include <array>
@@ -21,10 +21,7 @@
 
 #include "graphics/sprites.h"
 #include "platform/host/png_image.h"
-#include "platform/host/virtual/virtual_host.h"
-#include "platform/services/program.h"
-#include "resources/resource_file.h"
-#include "text/fonts.h"
+#include "tools/data_file_run.h"
 
 namespace {
 
@@ -128,19 +125,10 @@ bool WriteWindowIcon(const std::vector<uint8_t>& rgba) {
   return bool(out);
 }
 
-void ReportReadError() {
-  state.error = "the data file cannot be read";
-  ExitProgram(1);
-}
-
-void IconsMain() {
-  const LoadedResources loaded = LoadResourcesIntoNewBlocks(ReportReadError);
-  const PaletteTable& palette = loaded.palette;
-  const auto& sprites = loaded.sprites;
-
-  const Art small = Trimmed(ArtOf(sprites[SpriteSlot::kSpider1]));
+void DrawIcons(const LoadedResources& loaded) {
+  const Art small = Trimmed(ArtOf(loaded.sprites[SpriteSlot::kSpider1]));
   // The logo's spider hangs on its thread from the top of the sprite; the icon is the spider.
-  Art large = ArtOf(sprites[SpriteSlot::kSecondLogo]);
+  Art large = ArtOf(loaded.sprites[SpriteSlot::kSecondLogo]);
   int bodyTop = 0;
   while (bodyTop < large.height) {
     int drawn = 0;
@@ -159,7 +147,7 @@ void IconsMain() {
     // The largest whole scale that leaves at most one of the art's pixels cut on each side.
     const int longer = std::max(art.width, art.height);
     const int scale = std::max(1, size / std::max(1, longer - 2));
-    const std::vector<uint8_t> rgba = Icon(art, scale, size, palette);
+    const std::vector<uint8_t> rgba = Icon(art, scale, size, loaded.palette);
     const fs::path path = state.outputFolder / ("spindropper-" + std::to_string(size) + ".png");
     if (!WriteRgbaPng(path, RgbaImage{size, size, rgba}, &state.error)) return;
     if (size == kWindowIconSize && !WriteWindowIcon(rgba)) {
@@ -178,23 +166,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::error_code error;
-  std::string pattern = (fs::temp_directory_path() / "spindropper-icons-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
-    std::fprintf(stderr, "icons: cannot make a temporary folder\n");
-    return 1;
-  }
-  const fs::path runFolder = pattern;
-  fs::copy_file(argv[1], runFolder / ResourceFile::kName, error);
   fs::create_directories(argv[2], error);
   state.outputFolder = fs::absolute(argv[2]);
-
-  VirtualHost host;
-  const int exitCode = RunProgram(host, IconsMain, ProgramOptions{runFolder});
-  fs::remove_all(runFolder, error);
-  if (exitCode != 0 || !state.written) {
-    std::fprintf(stderr, "icons: %s (exit code %d)\n%s",
-                 state.error.empty() ? "the data file cannot be loaded" : state.error.c_str(),
-                 exitCode, host.ConsoleText().c_str());
+  const std::string failed = DrawFromDataFile(argv[1], DrawIcons);
+  if (!failed.empty() || !state.written) {
+    std::fprintf(stderr, "icons: %s\n", (failed.empty() ? state.error : failed).c_str());
     return 1;
   }
   return 0;
