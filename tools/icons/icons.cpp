@@ -4,9 +4,9 @@
 // a C++ array of 8-bit red, green, blue and alpha, which the desktop program gives its window.
 //
 // Pixel art keeps its sharp pixels only at whole scales, so each size takes the sprite that fills
-// it best at a whole scale: the small spider of the play screen (18x18) at 16 pixels, drawn one to
-// one with its outermost leg tips cut, and at 32 and 48 at twice its size; the large spider of the
-// second title logo (without its thread) from 64 pixels up, at one, two and four times its size.
+// it best at a whole scale: the small spider of the play screen (18x18) at 16, 32 and 48 pixels,
+// at one, two and three times its size with its outermost leg tips cut; the large spider of the
+// second title logo (without its thread) at 64, 128 and 256 pixels, at one, two and five times.
 // The data file is loaded under the virtual host with the start-up's own loader (data_file_run.h),
 // so a data file the game could not load gives no icons.
 
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "graphics/sprites.h"
+#include "platform/host/colour.h"
 #include "platform/host/png_image.h"
 #include "tools/data_file_run.h"
 
@@ -105,9 +106,9 @@ std::vector<uint8_t> Icon(const Art& art, int scale, int size, const PaletteTabl
       const uint8_t index = art.At(artX / scale, artY / scale);
       if (index == 0) continue;
       uint8_t* out = &rgba[(std::size_t(y) * std::size_t(size) + x) * 4];
-      for (int channel = 0; channel < 3; ++channel) {
-        const uint8_t value = palette[std::size_t(index) * 3 + std::size_t(channel)] & 63;
-        out[channel] = uint8_t(value << 2 | value >> 4);  // as the window widens the DAC's 6 bits
+      for (std::size_t channel = 0; channel < 3; ++channel) {
+        out[channel] =
+            uint8_t(DacColourComponent(palette, index, channel));  // as the window shows it
       }
       out[3] = 255;
     }
