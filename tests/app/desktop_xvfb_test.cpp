@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,15 +31,12 @@
 #include "resources/resource_file_layout.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_server.h"
 #include "tools/headless/runner.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool HaveTool(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // A child process with its own working folder, extra environment and output.
 pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& folder,
@@ -66,25 +64,11 @@ class XvfbGame : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "xdpyinfo", "xwd"}) {
-      if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!HaveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    // Xvfb picks a free display itself and writes its number to the pipe, so that two tests
-    // starting at once never take the same one.
-    int fds[2] = {-1, -1};
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                   "-noreset", "-nolisten", "tcp"},
-                  logs_.Path(), {}, logs_ / "xvfb.txt");
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << ReadText(logs_ / "xvfb.txt");
-    display_ = ":" + number;
-    ASSERT_TRUE(
-        WaitFor([&] { return X("xdpyinfo >/dev/null 2>&1") == 0; }, std::chrono::seconds(30)))
-        << ReadText(logs_ / "xvfb.txt");
+    xvfb_.emplace("1280x1024", logs_ / "xvfb.txt");
+    ASSERT_TRUE(xvfb_->Ready()) << ReadText(logs_ / "xvfb.txt");
+    display_ = xvfb_->Display();
   }
 
   void TearDown() override {
@@ -92,10 +76,7 @@ class XvfbGame : public ::testing::Test {
       kill(game_, SIGKILL);
       waitpid(game_, nullptr, 0);
     }
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
+    xvfb_.reset();
   }
 
   // A command with DISPLAY set to our Xvfb.
@@ -278,8 +259,8 @@ class XvfbGame : public ::testing::Test {
   }
 
   TempFolder logs_;
+  std::optional<XvfbServer> xvfb_;
   std::string display_;
-  pid_t xvfb_ = 0;
   pid_t game_ = 0;
   int exitCode_ = -1;
 };
@@ -516,9 +497,7 @@ TEST_F(XvfbGame, ALostXConnectionEndsAsTheCloseButton) {
                 logs_ / "game.txt");
   ASSERT_EQ(X("timeout 30 xdotool search --sync --name '^Spindropper$' >/dev/null"), 0)
       << ReadText(logs_ / "game.txt");
-  kill(xvfb_, SIGKILL);
-  waitpid(xvfb_, nullptr, 0);
-  xvfb_ = 0;
+  xvfb_->Stop(SIGKILL);
   ASSERT_TRUE(WaitFor([&] { return GameEnded(); }, std::chrono::seconds(60)));
   EXPECT_EQ(exitCode_, 255);
   const std::string output = ReadText(logs_ / "game.txt");

@@ -1,6 +1,6 @@
 #pragma once
 // A program of the build run as a child process, as a player or a script would start it: its own
-// working folder, environment and output files.
+// working folder, environment and output files; and shell commands run for their output.
 
 #include <sys/types.h>
 
@@ -28,6 +28,15 @@ struct ChildEnd {
   int signal = 0;
 };
 ChildEnd WaitForChild(pid_t child);
+
+// A shell command's exit status (-1 when it did not exit) and standard output.
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+CommandResult RunCommand(const std::string& command);
+// Whether the shell finds the command.
+bool HaveCommand(const std::string& name);
 
 // The whole file, or an empty text when there is none.
 std::string ReadText(const std::filesystem::path& path);

@@ -6,10 +6,6 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +16,9 @@
 #include "platform/core/machine.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/services/program.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -202,36 +200,13 @@ class GamepadPlayer final : public Host {
 class GamepadWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-    // Xvfb picks a free display and writes its number to the pipe.
-    int fds[2] = {-1, -1};
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_ = fork();
-    if (xvfb_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    if (!HaveCommand("Xvfb")) GTEST_SKIP() << "no Xvfb";
+    ASSERT_TRUE(xvfb_.Ready()) << "Xvfb did not start";
+    setenv("DISPLAY", xvfb_.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
-  void TearDown() override {
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
-  }
-  pid_t xvfb_ = 0;
+  XvfbServer xvfb_{"1024x768"};
 };
 
 TEST_F(GamepadWindow, TheGamepadStartsTheGameMovesTheCannonFiresAndAnswersTheQuit) {

@@ -6,11 +6,8 @@
 // With SPINDROPPER_SCALING_SHOTS=FOLDER the screenshots of the play screen in each way of scaling
 // are also written there as PNG files (docs/images/scaling-*.png are made from them).
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stb_image.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,92 +23,16 @@
 #include "platform/host/picture_scaler.h"
 #include "platform/host/png_image.h"
 #include "platform/host/sdl/sdl_host.h"
+#include "tests/support/child_process.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  const int result = pclose(pipe);
-  if (status) *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return output;
+// One X server for the whole test program, large enough for a 1920x1080 window.
+XvfbServer& Server() {
+  static XvfbServer server("2048x1200");
+  return server;
 }
-
-bool Have(const char* tool) {
-  int status = 0;
-  Shell(std::string("command -v ") + tool + " >/dev/null 2>&1", &status);
-  return status == 0;
-}
-
-// One X server for the whole test program, on a display Xvfb picks itself, large enough for a
-// 1920x1080 window.
-class XServer {
- public:
-  static XServer& Get() {
-    static XServer server;
-    return server;
-  }
-  bool Ready() const { return !display_.empty(); }
-  const std::string& Display() const { return display_; }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  // Servers that start at the same moment (the other tests of this program, run in parallel) may
-  // reach for the same display number: the one that loses ends, and is started again.
-  XServer() {
-    for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) Start();
-  }
-
-  void Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2048x1200x24", "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[32] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (got > 0) {
-      const std::string display =
-          ":" + std::string(number, std::size_t(got) - (number[got - 1] == '\n'));
-      // It may take a moment more before it takes connections.
-      for (int wait = 0; wait < 400; ++wait) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;  // it ended
-        int status = 0;
-        Shell("xdpyinfo -display " + display + " >/dev/null 2>&1", &status);
-        if (status == 0) {
-          display_ = display;
-          return;
-        }
-        usleep(50'000);
-      }
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 struct Screenshot {
   int width = 0;
@@ -198,10 +119,10 @@ class PresentInAWindow : public testing::TestWithParam<PresentCase> {
  protected:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "import", "xdpyinfo"}) {
-      if (!Have(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!HaveCommand(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    ASSERT_TRUE(XServer::Get().Ready()) << "Xvfb did not start";
-    setenv("DISPLAY", XServer::Get().Display().c_str(), 1);
+    ASSERT_TRUE(Server().Ready()) << "Xvfb did not start";
+    setenv("DISPLAY", Server().Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     SdlHostSettings settings;
     settings.soundOff = true;
@@ -211,8 +132,9 @@ class PresentInAWindow : public testing::TestWithParam<PresentCase> {
     host_.emplace(settings);
     ASSERT_TRUE(host_->CanOpenDisplay());
     host_->OpenDisplay();
-    window_ = Shell("xdotool search --sync --pid " + std::to_string(getpid()) +
-                    " --name '^Spindropper$' | head -n 1");
+    window_ = RunCommand("xdotool search --sync --pid " + std::to_string(getpid()) +
+                         " --name '^Spindropper$' | head -n 1")
+                  .output;
     while (!window_.empty() && window_.back() == '\n') window_.pop_back();
     ASSERT_FALSE(window_.empty());
   }
@@ -227,13 +149,14 @@ class PresentInAWindow : public testing::TestWithParam<PresentCase> {
 
   // At the screen's corner, so that all of the window is on the screen to be photographed.
   void Resize(int width, int height) {
-    Shell("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ + " " +
-          std::to_string(width) + " " + std::to_string(height));
+    RunCommand("xdotool windowmove --sync " + window_ + " 0 0 windowsize --sync " + window_ + " " +
+               std::to_string(width) + " " + std::to_string(height));
   }
 
   // The window as the X server shows it.
   std::optional<Screenshot> Photograph() {
-    const std::string ppm = Shell("import -window " + window_ + " -depth 8 ppm:- 2>/dev/null");
+    const std::string ppm =
+        RunCommand("import -window " + window_ + " -depth 8 ppm:- 2>/dev/null").output;
     Screenshot shot;
     int maxValue = 0;
     int consumed = 0;

@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "platform/host/colour.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_server.h"
 #include "tools/testcard/testcard_picture.h"
 
 namespace {
@@ -29,28 +31,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(20);
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
-
-bool HaveCommand(const std::string& name) {
-  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Output and exit status of a shell command.
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
-CommandResult RunCommand(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[512];
-  size_t got = 0;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, got);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 // A child process with its environment and its standard output in a file. It is ended with the
 // test, even when the test itself is killed: no server or window outlives it.
@@ -87,11 +67,6 @@ std::optional<int> WaitForExit(pid_t pid) {
     std::this_thread::sleep_for(kPollInterval);
   }
   return std::nullopt;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A binary PPM (P6) picture as ImageMagick's import writes it.
@@ -140,7 +115,8 @@ class TestcardWindow : public testing::Test {
       display_ = display;
     } else {
       if (!HaveCommand("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-      StartXvfb();
+      xvfb_.emplace("1024x768", folder_ / "xvfb.log");
+      display_ = xvfb_->Display();
     }
     ASSERT_TRUE(DisplayAnswers()) << "no X server answers on " << display_;
   }
@@ -150,40 +126,7 @@ class TestcardWindow : public testing::Test {
       kill(program_, SIGKILL);
       waitpid(program_, nullptr, 0);
     }
-    if (xvfb_ > 0) {
-      kill(xvfb_, SIGTERM);
-      waitpid(xvfb_, nullptr, 0);
-    }
-  }
-
-  // Our own server on the first display number that nothing holds. -noreset: the server would
-  // otherwise reset when its last client leaves, and a program starting then finds no display.
-  void StartXvfb() {
-    for (int number = 90; number < 200; ++number) {
-      const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-      if (std::filesystem::exists(lock) || std::filesystem::exists(socket)) continue;
-      display_ = ":" + std::to_string(number);
-      xvfb_ =
-          Spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
-                {}, folder_.Path(), folder_ / "xvfb.log");
-      const auto limit = Clock::now() + kPatience;
-      while (Clock::now() < limit) {
-        int status = 0;
-        if (waitpid(xvfb_, &status, WNOHANG) == xvfb_) break;  // it could not start there
-        // A test beside this one may have taken the same number a moment earlier: the server
-        // that answers must be ours, as its lock file says.
-        if (LockHolder(lock) == xvfb_ && DisplayAnswers()) return;
-        std::this_thread::sleep_for(kPollInterval);
-      }
-      xvfb_ = -1;
-    }
-  }
-
-  static pid_t LockHolder(const std::string& lock) {
-    std::ifstream in(lock);
-    long pid = -1;
-    return (in >> pid) ? pid_t(pid) : -1;
+    xvfb_.reset();
   }
 
   bool DisplayAnswers() const {
@@ -269,8 +212,8 @@ class TestcardWindow : public testing::Test {
   }
 
   TempFolder folder_;
+  std::optional<XvfbServer> xvfb_;  // our own server, when DISPLAY names none
   std::string display_;
-  pid_t xvfb_ = -1;
   pid_t program_ = -1;
 };
 
