@@ -10,26 +10,12 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Polls until the condition holds or the time is up; true when it held.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
 
 class Desktop : public ::testing::Test {
  protected:

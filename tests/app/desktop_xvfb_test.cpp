@@ -23,7 +23,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/host/colour.h"
@@ -36,7 +35,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The waits here send keys as they poll: every 50 ms.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  return ::WaitFor(condition, limit, std::chrono::milliseconds(50));
+}
 
 // A child process with its own working folder, extra environment and output.
 pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& folder,
@@ -48,16 +50,6 @@ pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& f
   spec.environment = environment;
   spec.output = output;
   return Spawn(spec);
-}
-
-// Polls until the condition holds or the time is up; true when it held.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
 }
 
 class XvfbGame : public ::testing::Test {

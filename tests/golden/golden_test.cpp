@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -23,6 +22,7 @@
 
 #include "game/program.h"
 #include "platform/host/png_image.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tools/headless/runner.h"
 
@@ -37,11 +37,6 @@ const fs::path kDataFile = SPINDROPPER_DATA_FILE;
 bool Rewriting() {
   const char* value = std::getenv("SPINDROPPER_REWRITE_GOLDEN");
   return value && std::string(value) == "1";
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void WriteText(const fs::path& path, const std::string& text) {

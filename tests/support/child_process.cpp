@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 pid_t Spawn(const ChildSpec& spec) {
   const pid_t pid = fork();
@@ -50,6 +51,16 @@ ChildEnd WaitForChild(pid_t child) {
     end.signal = WTERMSIG(status);
   }
   return end;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+             std::chrono::milliseconds poll) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(poll);
+  }
+  return condition();
 }
 
 CommandResult RunCommand(const std::string& command) {

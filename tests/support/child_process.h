@@ -4,7 +4,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +30,10 @@ struct ChildEnd {
   int signal = 0;
 };
 ChildEnd WaitForChild(pid_t child);
+
+// Polls until the condition holds or the time is up; true when it held.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+             std::chrono::milliseconds poll = std::chrono::milliseconds(20));
 
 // A shell command's exit status (-1 when it did not exit) and standard output.
 struct CommandResult {

@@ -8,14 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "game/program.h"
 #include "platform/services/program.h"
+#include "tests/support/child_process.h"
 #include "tests/support/late_host.h"
 #include "tests/support/temp_folder.h"
 #include "tools/headless/runner.h"
@@ -25,11 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using ::testing::HasSubstr;
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 HostEvent Key(uint8_t character, uint8_t scanCode) {
   return HostEvent{HostEvent::Kind::Keystroke, character, scanCode};
