@@ -9,15 +9,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // The player's own data folder: $XDG_DATA_HOME/NAME when that is an absolute path, as the XDG
 // rules ask, else ~/.local/share/NAME; empty without a home.
 fs::path PlayerDataFolder(const PlaceFacts& facts) {
@@ -38,6 +29,15 @@ fs::path InstalledDataFolder(const PlaceFacts& facts, HostFileSystem& disk) {
 }
 
 }  // namespace
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 bool FolderHoldsFile(const fs::path& folder, std::string_view name, HostFileSystem& disk) {
   std::vector<std::string> names;

@@ -75,15 +75,6 @@ uint16_t ErrorFromErrno(int error) {
   }
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // A missing file whose folder is missing too is "path not found".
 uint16_t MissingError(const fs::path& path, int error) {
   if (error != ENOENT) return ErrorFromErrno(error);
