@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kRecordFileName = "SPINDR.REC";
 constexpr const char* kDamagedRecordFileName = "SPINDR.BAK";
 constexpr std::size_t kNameFieldBytes = 1 + kNameLength;
 constexpr std::size_t kHoursOffset = 110;

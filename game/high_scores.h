@@ -8,6 +8,7 @@
 
 #include "platform/services/short_text.h"
 
+inline constexpr const char* kRecordFileName = "SPINDR.REC";
 inline constexpr int kHighScorePlaces = 10;
 inline constexpr int kNameLength = 10;
 inline constexpr uint16_t kRecordBytes = 140;

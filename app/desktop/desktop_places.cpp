@@ -3,15 +3,10 @@
 #include <fstream>
 #include <system_error>
 
+#include "game/high_scores.h"
 #include "resources/resource_file.h"
 
-namespace {
-
 namespace fs = std::filesystem;
-
-constexpr const char* kRecordFileName = "SPINDR.REC";
-
-}  // namespace
 
 fs::path InstalledDataFolderOf(const fs::path& programFolder) {
   return (programFolder / SPINDROPPER_DATA_FROM_PROGRAM).lexically_normal();

@@ -17,6 +17,7 @@
 #include "app/desktop/desktop_settings.h"
 #include "app/desktop/stop_message.h"
 #include "app/desktop/window_icon.h"
+#include "game/high_scores.h"
 #include "game/program.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/host/sdl/sdl_message_box.h"
@@ -27,8 +28,6 @@
 #include "tools/headless/runner.h"
 
 namespace {
-
-constexpr const char* kRecordFileName = "SPINDR.REC";
 
 // The recorder of --record, started before the game with what the game will find: the data file,
 // the high-score table, the sound card and the display. Nothing when it cannot write the file.
