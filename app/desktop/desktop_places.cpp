@@ -57,12 +57,9 @@ fs::path PicturesFolder(const Environment& environment) {
     return *pictures;
   }
   const std::string home = environment("HOME").value_or("");
-  fs::path configHome = environment("XDG_CONFIG_HOME").value_or("");
-  if (!configHome.is_absolute())
-    configHome = home.empty() ? fs::path() : fs::path(home) / ".config";
   // Lines such as XDG_PICTURES_DIR="$HOME/Imagens": a path in quotes, absolute or from $HOME.
-  if (!configHome.empty()) {
-    std::ifstream dirs(configHome / "user-dirs.dirs");
+  if (const fs::path configFolder = ConfigFolder(environment); !configFolder.empty()) {
+    std::ifstream dirs(configFolder / "user-dirs.dirs");
     const std::string key = "XDG_PICTURES_DIR=\"";
     for (std::string line; std::getline(dirs, line);) {
       if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;

@@ -279,15 +279,18 @@ Environment ProcessEnvironment() {
   };
 }
 
+fs::path ConfigFolder(const Environment& environment) {
+  const fs::path configHome = environment("XDG_CONFIG_HOME").value_or("");
+  if (configHome.is_absolute()) return configHome;
+  const std::string home = environment("HOME").value_or("");
+  if (home.empty()) return {};
+  return fs::path(home) / ".config";
+}
+
 fs::path SettingsFilePath(const Environment& environment) {
-  const std::optional<std::string> configHome = environment("XDG_CONFIG_HOME");
-  if (configHome && fs::path(*configHome).is_absolute()) {
-    return fs::path(*configHome) / "spindropper" / "spindropper.conf";
-  }
-  const std::optional<std::string> home = environment("HOME");
-  if (home && !home->empty())
-    return fs::path(*home) / ".config" / "spindropper" / "spindropper.conf";
-  return {};
+  const fs::path folder = ConfigFolder(environment);
+  if (folder.empty()) return {};
+  return folder / "spindropper" / "spindropper.conf";
 }
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,

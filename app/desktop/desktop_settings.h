@@ -27,8 +27,11 @@ using Environment = std::function<std::optional<std::string>(const std::string&)
 // The process's own environment.
 Environment ProcessEnvironment();
 
-// $XDG_CONFIG_HOME/spindropper/spindropper.conf, or ~/.config/spindropper/spindropper.conf when
-// XDG_CONFIG_HOME is unset or not an absolute path; empty when there is no home either.
+// The player's configuration folder: $XDG_CONFIG_HOME when that is an absolute path, as the XDG
+// rules ask, else ~/.config; empty when there is no home either.
+std::filesystem::path ConfigFolder(const Environment& environment);
+
+// spindropper/spindropper.conf in the configuration folder; empty when there is none.
 std::filesystem::path SettingsFilePath(const Environment& environment);
 
 struct CommandLine {
