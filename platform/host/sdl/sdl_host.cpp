@@ -183,18 +183,14 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
       const KeyPress press =
           keyboard_.KeyDown(HidKeyOf(key.scancode), LayoutLetterOf(key.sym), ModifiersOf(key.mod));
       if (press.kind == KeyPress::Kind::Keystroke) {
-        events_.push_back(HostEvent{HostEvent::Kind::Keystroke, press.keystroke.character,
-                                    press.keystroke.scanCode});
+        PushKeystroke(press.keystroke);
       } else if (press.kind == KeyPress::Kind::Break) {
         events_.push_back(HostEvent{HostEvent::Kind::Break});
       }
       break;
     }
     case SDL_TEXTINPUT:
-      for (const Keystroke& keystroke : keyboard_.Text(event.text.text)) {
-        events_.push_back(
-            HostEvent{HostEvent::Kind::Keystroke, keystroke.character, keystroke.scanCode});
-      }
+      for (const Keystroke& keystroke : keyboard_.Text(event.text.text)) PushKeystroke(keystroke);
       break;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
@@ -202,6 +198,10 @@ void SdlHost::HandleEvent(const SDL_Event& event) {
     case SDL_CONTROLLERAXISMOTION: HandleGamepadEvent(event); break;
     default: break;
   }
+}
+
+void SdlHost::PushKeystroke(const Keystroke& keystroke) {
+  events_.push_back(HostEvent{HostEvent::Kind::Keystroke, keystroke.character, keystroke.scanCode});
 }
 
 // With the pause setting, the machine's time stands still while the window has no focus, and

@@ -80,6 +80,7 @@ class SdlHost final : public Host {
  private:
   void OpenAudio();
   void HandleEvent(const SDL_Event& event);
+  void PushKeystroke(const Keystroke& keystroke);  // for the game's keyboard buffer
   void TakeQueuedEvents();
   void ToggleFullscreen();
   void SetWindowIcon();
@@ -89,7 +90,6 @@ class SdlHost final : public Host {
   bool TakeHostKey(const SDL_KeyboardEvent& key);
   bool TakeRemappedKey(const SDL_KeyboardEvent& key);
   void HandleGamepadEvent(const SDL_Event& event);
-  void PushKeystroke(const Keystroke& keystroke);
   void ApplySoundLevel();
   void SayOnStandardError(const std::string& line);
   void TakeScreenshot();

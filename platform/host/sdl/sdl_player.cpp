@@ -67,10 +67,6 @@ bool SdlHost::TakeRemappedKey(const SDL_KeyboardEvent& key) {
   return true;
 }
 
-void SdlHost::PushKeystroke(const Keystroke& keystroke) {
-  events_.push_back(HostEvent{HostEvent::Kind::Keystroke, keystroke.character, keystroke.scanCode});
-}
-
 // Gamepads come and go while the game runs: each one plugged in is opened, and its buttons and
 // left stick give keystrokes as the mapping says.
 void SdlHost::HandleGamepadEvent(const SDL_Event& event) {
