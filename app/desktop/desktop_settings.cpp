@@ -15,6 +15,25 @@
 
 namespace {
 
+// What a setting takes, as a sentence begins: "A whole number from 1 to 16".
+std::string RangeSentence(const Setting& setting) {
+  std::string range = SettingRange(setting);
+  range[0] = char(range[0] - 'a' + 'A');
+  return range;
+}
+
+}  // namespace
+
+std::string HelpWithRange(const Setting& setting) {
+  if (setting.kind != SettingKind::kNumber && setting.kind != SettingKind::kChoice) {
+    return setting.help;
+  }
+  return setting.help + " " + RangeSentence(setting) + "; default " + SettingValueText(setting) +
+         ".";
+}
+
+namespace {
+
 namespace fs = std::filesystem;
 
 constexpr const char* kProgram = "spindropper";
@@ -75,12 +94,7 @@ std::string HelpText(std::vector<Setting>& settings, const fs::path& settingsFil
   line("--version", "Print the version and the commit it was built from, and exit.");
   line("--print-config", "Print the settings in effect, in the settings file's format, and exit.");
   for (Setting& setting : settings) {
-    std::string text = setting.help;
-    if (setting.kind != SettingKind::kFlag && setting.kind != SettingKind::kText) {
-      std::string range = SettingRange(setting);
-      range[0] = char(range[0] - 'a' + 'A');
-      text += " " + range + "; default " + SettingValueText(setting) + ".";
-    }
+    std::string text = HelpWithRange(setting);
     if (!setting.variable.empty()) text += " Environment: " + setting.variable + ".";
     line(OptionColumn(setting), text);
   }
@@ -123,10 +137,16 @@ std::string HelpText(std::vector<Setting>& settings, const fs::path& settingsFil
   return help;
 }
 
-// A value as the settings file writes it: a flag or a number bare, a text as a TOML string.
+// Whether the settings file holds the setting's value as a TOML string, in quotes: a choice's and
+// a text's; a flag and a number stand bare.
+bool InQuotes(const Setting& setting) {
+  return setting.kind == SettingKind::kChoice || setting.kind == SettingKind::kText;
+}
+
+// A value as the settings file writes it.
 std::string FileValue(const Setting& setting) {
   const std::string value = SettingValueText(setting);
-  if (setting.kind == SettingKind::kFlag || setting.kind == SettingKind::kNumber) return value;
+  if (!InQuotes(setting)) return value;
   std::string quoted = "\"";
   for (const char c : value) {
     const auto byte = static_cast<unsigned char>(c);
@@ -167,9 +187,7 @@ std::string PrintedSettings(std::vector<Setting>& settings, const fs::path& sett
     } else if (setting.kind == SettingKind::kFlag) {
       comment += " True or false.";
     } else {
-      std::string range = SettingRange(setting);
-      range[0] = char(range[0] - 'a' + 'A');
-      comment += " " + range + ".";
+      comment += " " + RangeSentence(setting) + ".";
     }
     if (!setting.variable.empty()) comment += " Environment: " + setting.variable + ".";
     file += "\n" + Comment(comment) + setting.name + " = " + FileValue(setting) + "\n";
@@ -231,15 +249,12 @@ std::optional<std::string> ReadSettingsFile(const fs::path& path, std::vector<Se
         if (node->is_string()) text = *node->value<std::string>();
         break;
     }
-    const std::string wanted =
-        "must be " + SettingRange(*setting) +
-        (setting->kind == SettingKind::kChoice || setting->kind == SettingKind::kText
-             ? ", in quotes"
-             : "");
-    if (!text) return where + ": " + key + ": " + wanted;
+    const bool quoted = InQuotes(*setting);
+    if (!text) {
+      return where + ": " + key + ": must be " + SettingRange(*setting) +
+             (quoted ? ", in quotes" : "");
+    }
     if (std::optional<std::string> wrong = SetSettingFromText(*setting, *text)) {
-      const bool quoted =
-          setting->kind == SettingKind::kChoice || setting->kind == SettingKind::kText;
       const std::string shown = quoted ? "\"" + *text + "\"" : *text;
       return where + ": " + key + " = " + shown + ": " + *wrong;
     }

@@ -21,6 +21,10 @@ struct DesktopSettings {
 // Every setting of the program, in the order --help lists them: the host's, then the program's.
 std::vector<Setting> SettingsOf(DesktopSettings& settings);
 
+// A setting's help in the words of --help and the manual page: a number's or a choice's ends with
+// what it takes and its default ("... A whole number from 1 to 16; default 3.").
+std::string HelpWithRange(const Setting& setting);
+
 // The program's environment: a variable's value, nothing when it is not set.
 using Environment = std::function<std::optional<std::string>(const std::string&)>;
 

@@ -38,13 +38,7 @@ std::string OptionsSection(std::vector<Setting>& settings) {
     } else {
       roff += " \\fI" + Roff(setting.valueName) + "\\fR";
     }
-    roff += "\n" + Roff(setting.help);
-    if (setting.kind == SettingKind::kNumber || setting.kind == SettingKind::kChoice) {
-      std::string range = SettingRange(setting);
-      range[0] = char(range[0] - 'a' + 'A');
-      roff += " " + Roff(range) + "; default " + Roff(SettingValueText(setting)) + ".";
-    }
-    roff += "\n";
+    roff += "\n" + Roff(HelpWithRange(setting)) + "\n";
   }
   return roff;
 }
