@@ -52,6 +52,14 @@ pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& f
   return Spawn(spec);
 }
 
+// Whether a record file's table holds an entry of the name the tests type, QRX, padded to ten.
+bool HoldsTypedName(const std::string& table) {
+  for (std::size_t place = 0; place < 10; ++place) {
+    if (table.substr(11 * place, 11) == std::string("\x0aQRX       ")) return true;
+  }
+  return false;
+}
+
 class XvfbGame : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,6 +77,15 @@ class XvfbGame : public ::testing::Test {
       waitpid(game_, nullptr, 0);
     }
     xvfb_.reset();
+  }
+
+  // The environment of a game played in the window: our Xvfb through SDL's X11 driver, and no
+  // sound card.
+  std::vector<std::pair<std::string, std::string>> WindowEnvironment() const {
+    return {{"DISPLAY", display_},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"SPINDROPPER_NOSOUND", "1"}};
   }
 
   // A command with DISPLAY set to our Xvfb.
@@ -178,19 +195,23 @@ class XvfbGame : public ::testing::Test {
     return window;
   }
 
-  // Plays the game that has just been started through a whole game and a name entered into the
-  // table, whose record file is `record`, then quits it.
-  void PlayAGameWithANameAndQuit(const std::filesystem::path& record) {
+  // Plays the game that has just been started, whose record file is `record`, through a lost
+  // game and a name typed into the table, then quits it, the table with the name in `table`.
+  // Title, ready screen and game take what they need from one stream of keys, `gameKeys(round)`
+  // at each round, until the first table is made and saved (the record file was missing); the
+  // name is typed with `nameKeys` once the window shows the table asking for it, since the keys
+  // typed before that are dropped by the name entry. Enter then leaves the table and starts the
+  // next game, and Esc and "S" quit it.
+  void PlayToTheNameAndQuit(const std::filesystem::path& record,
+                            const std::function<std::string(int round)>& gameKeys,
+                            const std::string& nameKeys, std::string& table) {
     const std::string window = FocusGameWindow();
     ASSERT_FALSE(window.empty()) << ReadText(logs_ / "game.txt");
 
-    // Title, ready screen and game take what they need from one stream: Enter gets past the title
-    // and the ready screen; in the game the cannon moves and fires, Esc and "n" ask and decline
-    // the quit, and "G" jumps to the top level so that the game is soon lost. The first table,
-    // made and saved when the record file is missing, shows that it was.
+    int round = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
-          Keys("Return Right space G Escape n");
+          Keys(gameKeys(++round));
           return std::filesystem::exists(record) || GameEnded();
         },
         std::chrono::seconds(180)))
@@ -199,25 +220,33 @@ class XvfbGame : public ::testing::Test {
     const std::string defaults = ReadText(record);
     ASSERT_EQ(defaults.size(), 140u);
 
-    // The name, typed once the window shows the table asking for it: the keys typed before that
-    // are dropped by the name entry.
     ASSERT_TRUE(
         WaitFor([&] { return ShowsNameEntry(window) || GameEnded(); }, std::chrono::seconds(60)));
     ASSERT_NE(game_, 0) << "the game ended early: " << ReadText(logs_ / "game.txt");
-    Keys("Q R X Return");
+    Keys(nameKeys);
     ASSERT_TRUE(WaitFor([&] { return ReadText(record) != defaults || GameEnded(); },
                         std::chrono::seconds(30)));
-    const std::string table = ReadText(record);
+    table = ReadText(record);
     ASSERT_EQ(table.size(), 140u);
 
-    // Enter leaves the table and starts the next game; Esc and "S" quit it.
     ASSERT_TRUE(WaitFor(
         [&] {
           Keys("Return Escape S");
           return GameEnded();
         },
         std::chrono::seconds(60)));
-    EXPECT_EQ(exitCode_, 1);
+    ASSERT_EQ(exitCode_, 1) << ReadText(logs_ / "game.txt");
+  }
+
+  // Plays the game that has just been started through a whole game and a name entered into the
+  // table, whose record file is `record`, then quits it. In the game the cannon moves and fires,
+  // Esc and "n" ask and decline the quit, and "G" jumps to the top level so that the game is soon
+  // lost.
+  void PlayAGameWithANameAndQuit(const std::filesystem::path& record) {
+    std::string table;
+    ASSERT_NO_FATAL_FAILURE(PlayToTheNameAndQuit(
+        record, [](int) { return std::string("Return Right space G Escape n"); }, "Q R X Return",
+        table));
 
     const std::string address = SPINDROPPER_CONTACT_ADDRESS;
     const std::string output = ReadText(logs_ / "game.txt");
@@ -234,11 +263,30 @@ class XvfbGame : public ::testing::Test {
     EXPECT_NE(output.find(closing), std::string::npos) << output;
 
     // The new entry: the name typed, padded to ten.
-    bool found = false;
-    for (std::size_t place = 0; place < 10; ++place) {
-      found = found || table.substr(11 * place, 11) == std::string("\x0aQRX       ");
-    }
-    EXPECT_TRUE(found) << "no entry typed by the player";
+    EXPECT_TRUE(HoldsTypedName(table)) << "no entry typed by the player";
+  }
+
+  // The first window named "Spindropper" once one shows: a message box of a stop (`dialog`) or
+  // the game's window. Empty when the game ended first, or none came.
+  std::string WaitForWindow(bool dialog) {
+    std::vector<std::string> windows;
+    WaitFor(
+        [&] {
+          windows = SpindropperWindows(dialog);
+          return !windows.empty() || GameEnded();
+        },
+        std::chrono::seconds(60));
+    return windows.empty() ? std::string() : windows[0];
+  }
+
+  // Answers the message box with Enter: true once the game has ended.
+  bool CloseMessageBox(const std::string& box) {
+    return WaitFor(
+        [&] {
+          X("xdotool windowfocus --sync " + box + " key Return >/dev/null 2>&1");
+          return GameEnded();
+        },
+        std::chrono::seconds(30));
   }
 
   // True once the game has ended; its exit code then in exitCode_.
@@ -260,12 +308,7 @@ class XvfbGame : public ::testing::Test {
 TEST_F(XvfbGame, PlayedWithTheKeyboardFromTitleToQuit) {
   TempFolder run;
   std::filesystem::copy_file(SPINDROPPER_DATA_FILE, run / "SPINDRP.DAT");
-  game_ = Spawn({SPINDROPPER_BINARY}, run.Path(),
-                {{"DISPLAY", display_},
-                 {"SDL_VIDEODRIVER", "x11"},
-                 {"SDL_AUDIODRIVER", "dummy"},
-                 {"SPINDROPPER_NOSOUND", "1"}},
-                logs_ / "game.txt");
+  game_ = Spawn({SPINDROPPER_BINARY}, run.Path(), WindowEnvironment(), logs_ / "game.txt");
   PlayAGameWithANameAndQuit(run / "SPINDR.REC");
 }
 
@@ -281,55 +324,25 @@ TEST_P(XvfbRecording, AGamePlayedInTheWindowReplaysHeadlessToTheSameTableExitCod
   TempFolder run, home, shots;
   std::filesystem::copy_file(SPINDROPPER_DATA_FILE, run / "SPINDRP.DAT");
   const auto replay = logs_ / "game.replay";
+  auto environment = WindowEnvironment();
+  environment.emplace_back("HOME", home.Path().string());
+  environment.emplace_back("XDG_CONFIG_HOME", (home / "config").string());
   game_ = Spawn({SPINDROPPER_BINARY, "--record", replay.string(), "--screenshot-folder",
                  shots.Path().string()},
-                run.Path(),
-                {{"DISPLAY", display_},
-                 {"SDL_VIDEODRIVER", "x11"},
-                 {"SDL_AUDIODRIVER", "dummy"},
-                 {"SPINDROPPER_NOSOUND", "1"},
-                 {"HOME", home.Path().string()},
-                 {"XDG_CONFIG_HOME", (home / "config").string()}},
-                logs_ / "game.txt");
-  const std::string window = FocusGameWindow();
-  ASSERT_FALSE(window.empty()) << ReadText(logs_ / "game.txt");
+                run.Path(), environment, logs_ / "game.txt");
 
   // Through the title and into a game, moving, firing, declining the quit and jumping to level
-  // 20, with a screenshot now and then, until the lost game's table is saved.
-  const auto record = run / "SPINDR.REC";
-  int round = 0;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        Keys(++round % 4 == 0 ? "Return Left space F12 G Escape n"
-                              : "Return Right space G Escape n");
-        return std::filesystem::exists(record) || GameEnded();
+  // 20, with a screenshot now and then, until the lost game's table is saved; then the name, with
+  // the screenshot, volume and mute keys pressed in between.
+  std::string table;
+  ASSERT_NO_FATAL_FAILURE(PlayToTheNameAndQuit(
+      run / "SPINDR.REC",
+      [](int round) {
+        return std::string(round % 4 == 0 ? "Return Left space F12 G Escape n"
+                                          : "Return Right space G Escape n");
       },
-      std::chrono::seconds(180)))
-      << ReadText(logs_ / "game.txt");
-  ASSERT_NE(game_, 0) << "the game ended early: " << ReadText(logs_ / "game.txt");
-  const std::string defaults = ReadText(record);
-
-  // The name, with the screenshot, volume and mute keys pressed in between.
-  ASSERT_TRUE(
-      WaitFor([&] { return ShowsNameEntry(window) || GameEnded(); }, std::chrono::seconds(60)));
-  ASSERT_NE(game_, 0) << "the game ended early: " << ReadText(logs_ / "game.txt");
-  Keys("Q F12 F9 R F10 F8 X F8 F12 Return");
-  ASSERT_TRUE(WaitFor([&] { return ReadText(record) != defaults || GameEnded(); },
-                      std::chrono::seconds(30)));
-  const std::string table = ReadText(record);
-  bool named = false;
-  for (std::size_t place = 0; place < 10; ++place) {
-    named = named || table.substr(11 * place, 11) == std::string("\x0aQRX       ");
-  }
-  EXPECT_TRUE(named) << "the name holds the three letters alone";
-
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        Keys("Return Escape S");
-        return GameEnded();
-      },
-      std::chrono::seconds(60)));
-  ASSERT_EQ(exitCode_, 1) << ReadText(logs_ / "game.txt");
+      "Q F12 F9 R F10 F8 X F8 F12 Return", table));
+  EXPECT_TRUE(HoldsTypedName(table)) << "the name holds the three letters alone";
 
   // The replay holds the game's keys and none of the window's own.
   const std::string script = ReadText(replay);
@@ -403,26 +416,14 @@ TEST_F(XvfbGame, AStopAtStartUpIsShownInAMessageBox) {
   game_ = Spawn({SPINDROPPER_BINARY}, run.Path(),
                 {{"DISPLAY", display_}, {"SDL_AUDIODRIVER", "dummy"}}, logs_ / "game.txt");
 
-  std::vector<std::string> boxes;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        boxes = SpindropperWindows(true);
-        return !boxes.empty() || GameEnded();
-      },
-      std::chrono::seconds(60)))
-      << ReadText(logs_ / "game.txt");
-  ASSERT_NE(game_, 0) << "ended without a message box: " << ReadText(logs_ / "game.txt");
+  const std::string box = WaitForWindow(true);
+  ASSERT_FALSE(box.empty()) << "no message box: " << ReadText(logs_ / "game.txt");
   // The game's window closed at the text mode, before the report.
   EXPECT_TRUE(SpindropperWindows(false).empty());
   const std::string output = ReadText(logs_ / "game.txt");
   EXPECT_NE(output.find(" Erro ao ler o arquivo SPINDRP.DAT. \r\n"), std::string::npos) << output;
 
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        X("xdotool windowfocus --sync " + boxes[0] + " key Return >/dev/null 2>&1");
-        return GameEnded();
-      },
-      std::chrono::seconds(30)));
+  ASSERT_TRUE(CloseMessageBox(box));
   EXPECT_EQ(exitCode_, 1);
 }
 
@@ -432,21 +433,10 @@ TEST_F(XvfbGame, ABadOptionStopsBeforeAnyGameWindow) {
   TempFolder run;
   game_ = Spawn({SPINDROPPER_BINARY, "--window-scale", "abc"}, run.Path(),
                 {{"DISPLAY", display_}, {"SDL_AUDIODRIVER", "dummy"}}, logs_ / "game.txt");
-  std::vector<std::string> boxes;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        boxes = SpindropperWindows(true);
-        return !boxes.empty() || GameEnded();
-      },
-      std::chrono::seconds(60)));
-  ASSERT_NE(game_, 0) << ReadText(logs_ / "game.txt");
+  const std::string box = WaitForWindow(true);
+  ASSERT_FALSE(box.empty()) << "no message box: " << ReadText(logs_ / "game.txt");
   EXPECT_TRUE(SpindropperWindows(false).empty());
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        X("xdotool windowfocus --sync " + boxes[0] + " key Return >/dev/null 2>&1");
-        return GameEnded();
-      },
-      std::chrono::seconds(30)));
+  ASSERT_TRUE(CloseMessageBox(box));
   EXPECT_EQ(exitCode_, 2);
   EXPECT_EQ(ReadText(logs_ / "game.txt"),
             "spindropper: --window-scale abc: must be a whole number from 1 to 16\n"
@@ -460,16 +450,10 @@ TEST_F(XvfbGame, TheWindowFitsTheDesktop) {
   std::filesystem::copy_file(SPINDROPPER_DATA_FILE, run / "SPINDRP.DAT");
   game_ = Spawn({SPINDROPPER_BINARY, "--window-scale", "16", "--nosound"}, run.Path(),
                 {{"DISPLAY", display_}, {"SDL_VIDEODRIVER", "x11"}}, logs_ / "game.txt");
-  std::vector<std::string> windows;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        windows = SpindropperWindows(false);
-        return !windows.empty() || GameEnded();
-      },
-      std::chrono::seconds(60)));
-  ASSERT_NE(game_, 0) << ReadText(logs_ / "game.txt");
+  const std::string window = WaitForWindow(false);
+  ASSERT_FALSE(window.empty()) << "no window: " << ReadText(logs_ / "game.txt");
   const auto geometry = logs_ / "geometry.txt";
-  X("xwininfo -id " + windows[0] + " > " + geometry.string());
+  X("xwininfo -id " + window + " > " + geometry.string());
   const std::string info = ReadText(geometry);
   EXPECT_NE(info.find("Width: 1280\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Height: 960\n"), std::string::npos) << info;
@@ -481,12 +465,7 @@ TEST_F(XvfbGame, TheWindowFitsTheDesktop) {
 TEST_F(XvfbGame, ALostXConnectionEndsAsTheCloseButton) {
   TempFolder run;
   std::filesystem::copy_file(SPINDROPPER_DATA_FILE, run / "SPINDRP.DAT");
-  game_ = Spawn({SPINDROPPER_BINARY}, run.Path(),
-                {{"DISPLAY", display_},
-                 {"SDL_VIDEODRIVER", "x11"},
-                 {"SDL_AUDIODRIVER", "dummy"},
-                 {"SPINDROPPER_NOSOUND", "1"}},
-                logs_ / "game.txt");
+  game_ = Spawn({SPINDROPPER_BINARY}, run.Path(), WindowEnvironment(), logs_ / "game.txt");
   ASSERT_EQ(X("timeout 30 xdotool search --sync --name '^Spindropper$' >/dev/null"), 0)
       << ReadText(logs_ / "game.txt");
   xvfb_->Stop(SIGKILL);
