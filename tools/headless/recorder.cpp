@@ -1,6 +1,5 @@
 #include "tools/headless/recorder.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -87,22 +86,8 @@ ScriptFile ScriptFileIn(const std::filesystem::path& folder, const std::string& 
   namespace fs = std::filesystem;
   ScriptFile file{name, std::nullopt};
   if (tooLarge) *tooLarge = false;
-  std::error_code error;
-  fs::path path = folder / name;
-  if (!fs::is_regular_file(path, error)) {
-    auto upper = [](std::string text) {
-      for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-      return text;
-    };
-    path.clear();
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-      if (upper(entry.path().filename().string()) == upper(name) && entry.is_regular_file(error)) {
-        path = entry.path();
-        break;
-      }
-    }
-    if (path.empty()) return file;
-  }
+  const fs::path path = FileOfNameIn(folder, name);
+  if (path.empty()) return file;
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (bytes.size() > kScriptFileMaxBytes) {

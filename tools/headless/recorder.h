@@ -66,7 +66,7 @@ class ReplayRecorder final : public MachineRecorder {
 };
 
 // What `folder` holds of the file NAME, for a replay's file line, looked up as the game looks up
-// its files (the exact name, else the name in any case): its bytes, or none when there is no such
+// its files (FileOfNameIn): its bytes, or none when there is no such
 // file. Of a file longer than a script can give, only the first bytes are kept (the game reads the
 // first 140 of its table), with `tooLarge` set.
 ScriptFile ScriptFileIn(const std::filesystem::path& folder, const std::string& name,

@@ -1,7 +1,6 @@
 #include "tools/headless/runner.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -11,6 +10,7 @@
 #include "platform/host/bios_keys.h"
 #include "platform/host/png_image.h"
 #include "platform/host/virtual/virtual_host.h"
+#include "platform/services/file_places.h"
 #include "resources/resource_file_layout.h"
 
 uint64_t Fnv1a64(std::span<const uint8_t> bytes, uint64_t hash) {
@@ -37,25 +37,22 @@ std::string ReplayHeaderLine(uint64_t dataFileHash) {
   return "replay " + std::to_string(kReplayFormatVersion) + " data " + HashText(dataFileHash);
 }
 
-std::optional<uint64_t> DataFileHashIn(const std::filesystem::path& folder) {
+std::filesystem::path FileOfNameIn(const std::filesystem::path& folder, std::string_view name) {
   namespace fs = std::filesystem;
   std::error_code error;
-  fs::path path = folder / ResourceFile::kName;
-  if (!fs::is_regular_file(path, error)) {
-    path.clear();
-    auto lower = [](std::string text) {
-      for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-      return text;
-    };
-    const std::string wanted = lower(ResourceFile::kName);
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-      if (lower(entry.path().filename().string()) == wanted && entry.is_regular_file(error)) {
-        path = entry.path();
-        break;
-      }
+  const fs::path exact = folder / name;
+  if (fs::is_regular_file(exact, error)) return exact;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (SameIgnoringCase(entry.path().filename().string(), name) && entry.is_regular_file(error)) {
+      return entry.path();
     }
-    if (path.empty()) return std::nullopt;
   }
+  return {};
+}
+
+std::optional<uint64_t> DataFileHashIn(const std::filesystem::path& folder) {
+  const std::filesystem::path path = FileOfNameIn(folder, ResourceFile::kName);
+  if (path.empty()) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                    std::istreambuf_iterator<char>()};

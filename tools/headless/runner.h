@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -29,8 +30,11 @@ uint64_t DataFileHash(std::span<const uint8_t> bytes);
 // The first line of a replay made with the data file of this hash, without its line end:
 // "replay 1 data 9f3c0a1b2c3d4e5f".
 std::string ReplayHeaderLine(uint64_t dataFileHash);
-// The hash of the SPINDRP.DAT in the folder, found as the game finds it (the exact name, else a
-// name that differs only in case); empty when there is none or it cannot be read.
+// The regular file of the name in the folder, found as the game finds its files: the exact name,
+// else a name that differs from it only in the case of its letters; empty when there is none.
+std::filesystem::path FileOfNameIn(const std::filesystem::path& folder, std::string_view name);
+// The hash of the SPINDRP.DAT in the folder, found by FileOfNameIn; empty when there is none or
+// it cannot be read.
 std::optional<uint64_t> DataFileHashIn(const std::filesystem::path& folder);
 
 // Why the script must not be played in the run folder, empty when it may: a script that names

@@ -1,13 +1,14 @@
 #include "tools/headless/script.h"
 
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <limits>
 
 #include "platform/core/timeline.h"
 #include "platform/host/bios_keys.h"
 #include "platform/host/code_page_850.h"
+#include "platform/services/file_places.h"
+#include "resources/resource_file_layout.h"
 
 namespace {
 
@@ -108,13 +109,11 @@ std::string ParseFileLine(const Token& name, const Token& content, Script& scrip
       name.text == "." || name.text == "..") {
     return "'file' takes a plain file name of the run folder";
   }
-  auto upper = [](std::string text) {
-    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-  };
-  if (upper(name.text) == "SPINDRP.DAT") return "the data file is named by its hash on line 1";
+  if (SameIgnoringCase(name.text, ResourceFile::kName)) {
+    return "the data file is named by its hash on line 1";
+  }
   for (const ScriptFile& file : script.files) {
-    if (upper(file.name) == upper(name.text)) return "the file " + name.text + " is given twice";
+    if (SameIgnoringCase(file.name, name.text)) return "the file " + name.text + " is given twice";
   }
   ScriptFile file{name.text, std::nullopt};
   if (content.quoted || content.text != "none") {
