@@ -1,8 +1,9 @@
 #include "platform/host/bios_keys.h"
 
 #include <array>
-#include <cctype>
 #include <iterator>
+
+#include "platform/host/letter_case.h"
 
 namespace {
 
@@ -60,19 +61,11 @@ constexpr std::string_view kShiftedRows[] = {
 };
 constexpr uint8_t kRowFirstScan[] = {2, 16, 30, 43};
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i]))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<Keystroke> NamedKeystroke(std::string_view name) {
   for (const NamedKey& key : kNamedKeys) {
-    if (EqualNoCase(name, key.name)) return key.keystroke;
+    if (SameIgnoringCase(name, key.name)) return key.keystroke;
   }
   return std::nullopt;
 }

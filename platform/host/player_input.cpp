@@ -4,16 +4,9 @@
 #include <charconv>
 
 #include "platform/host/code_page_850.h"
+#include "platform/host/letter_case.h"
 
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(b[i]))) return false;
-  }
-  return true;
-}
 
 struct NamedHidKey {
   std::string_view name;
@@ -158,12 +151,12 @@ uint16_t HidKeyOfName(std::string_view name) {
       return uint16_t(HidKey::kF1 + *number - 1);
     }
   }
-  if (name.size() == 3 && EqualNoCase(name.substr(0, 2), "KP") && name[2] >= '0' &&
+  if (name.size() == 3 && SameIgnoringCase(name.substr(0, 2), "KP") && name[2] >= '0' &&
       name[2] <= '9') {
     return name[2] == '0' ? HidKey::kKeypad0 : uint16_t(HidKey::kKeypad1 + (name[2] - '1'));
   }
   for (const NamedHidKey& key : kNamedHidKeys) {
-    if (EqualNoCase(name, key.name)) return key.hidKey;
+    if (SameIgnoringCase(name, key.name)) return key.hidKey;
   }
   return 0;
 }
@@ -290,7 +283,7 @@ GamepadMappingParse ParseGamepadMapping(std::string_view text) {
     }
     std::size_t control = kPadControls;
     for (std::size_t i = 0; i < kPadControls; ++i) {
-      if (EqualNoCase(pair.key, kPadControlNames[i])) control = i;
+      if (SameIgnoringCase(pair.key, kPadControlNames[i])) control = i;
     }
     if (control == kPadControls) {
       return fail("unknown gamepad control '" + std::string(pair.key) + "': the controls are " +
@@ -300,7 +293,7 @@ GamepadMappingParse ParseGamepadMapping(std::string_view text) {
       return fail("the control " + std::string(kPadControlNames[control]) + " is given twice");
     }
     given[control] = true;
-    if (EqualNoCase(pair.value, "none")) {
+    if (SameIgnoringCase(pair.value, "none")) {
       parse.mapping.keystrokes[control] = std::nullopt;
       continue;
     }

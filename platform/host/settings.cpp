@@ -2,23 +2,16 @@
 
 #include <charconv>
 
+#include "platform/host/letter_case.h"
+
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 std::optional<bool> FlagFromText(std::string_view text) {
-  const std::string lower = Lower(text);
   for (const char* on : {"1", "true", "yes", "on"}) {
-    if (lower == on) return true;
+    if (SameIgnoringCase(text, on)) return true;
   }
   for (const char* off : {"0", "false", "no", "off"}) {
-    if (lower == off) return false;
+    if (SameIgnoringCase(text, off)) return false;
   }
   return std::nullopt;
 }
@@ -114,9 +107,8 @@ std::optional<std::string> SetSettingFromText(const Setting& setting, std::strin
       return std::nullopt;
     }
     case SettingKind::kChoice: {
-      const std::string lower = Lower(text);
       for (const std::string& choice : setting.choices) {
-        if (lower == choice) {
+        if (SameIgnoringCase(text, choice)) {
           *setting.text = choice;
           return std::nullopt;
         }

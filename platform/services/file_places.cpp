@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/letter_case.h"
 #include "platform/services/program.h"
 
 namespace {
@@ -29,15 +30,6 @@ fs::path InstalledDataFolder(const PlaceFacts& facts, HostFileSystem& disk) {
 }
 
 }  // namespace
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool FolderHoldsFile(const fs::path& folder, std::string_view name, HostFileSystem& disk) {
   std::vector<std::string> names;

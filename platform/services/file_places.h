@@ -53,9 +53,6 @@ std::filesystem::path FolderOfName(const ProgramOptions& options, std::string_vi
 void PrepareFolderForNewFile(const ProgramOptions& options, std::string_view dosName,
                              HostFileSystem& disk);
 
-// Whether two names are the same but for the case of their letters A to Z, as DOS matches names.
-bool SameIgnoringCase(std::string_view a, std::string_view b);
-
 // Whether `folder` holds a file of the name, its case ignored.
 bool FolderHoldsFile(const std::filesystem::path& folder, std::string_view name,
                      HostFileSystem& disk);

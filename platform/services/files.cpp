@@ -9,6 +9,7 @@
 
 #include "platform/core/machine.h"
 #include "platform/host/host.h"
+#include "platform/host/letter_case.h"
 #include "platform/services/file_places.h"
 #include "platform/services/host_files.h"
 #include "platform/services/program.h"

@@ -8,9 +8,9 @@
 
 #include "platform/core/timeline.h"
 #include "platform/host/bios_keys.h"
+#include "platform/host/letter_case.h"
 #include "platform/host/png_image.h"
 #include "platform/host/virtual/virtual_host.h"
-#include "platform/services/file_places.h"
 #include "resources/resource_file_layout.h"
 
 uint64_t Fnv1a64(std::span<const uint8_t> bytes, uint64_t hash) {

@@ -7,7 +7,7 @@
 #include "platform/core/timeline.h"
 #include "platform/host/bios_keys.h"
 #include "platform/host/code_page_850.h"
-#include "platform/services/file_places.h"
+#include "platform/host/letter_case.h"
 #include "resources/resource_file_layout.h"
 
 namespace {
