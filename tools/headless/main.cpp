@@ -55,9 +55,8 @@ fs::path DefaultDataFile() {
   return SPINDROPPER_BUILD_DATA_FILE;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct Arguments {
   fs::path dataFile;
   fs::path outputFolder;
   fs::path scriptPath;
@@ -65,23 +64,29 @@ int main(int argc, char** argv) {
   bool quiet = false;
   std::optional<StopPoint> stopPoint;
   std::optional<DelayedStop> delayedStop;
+};
+
+// Reads the command line into `arguments`. Returns the exit code when the program ends here (0
+// after --help; kRunnerFailed, having said why, after a mistake), nothing when it goes on.
+std::optional<int> ReadArguments(int argc, char** argv, Arguments& arguments) {
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if ((argument == "--data" || argument == "--out") && i + 1 < argc) {
-      (argument == "--data" ? dataFile : outputFolder) = argv[++i];
+      (argument == "--data" ? arguments.dataFile : arguments.outputFolder) = argv[++i];
     } else if ((argument == "--kill-before" || argument == "--kill-during-save") && i + 1 < argc) {
       std::string error;
-      const bool parsed = argument == "--kill-before"
-                              ? (stopPoint = ParseStopPoint(argv[++i], error)).has_value()
-                              : (delayedStop = ParseDelayedStop(argv[++i], error)).has_value();
+      const bool parsed =
+          argument == "--kill-before"
+              ? (arguments.stopPoint = ParseStopPoint(argv[++i], error)).has_value()
+              : (arguments.delayedStop = ParseDelayedStop(argv[++i], error)).has_value();
       if (!parsed) {
         std::fprintf(stderr, "spindropper-headless: %s %s: %s\n", argument.c_str(), argv[i],
                      error.c_str());
         return kRunnerFailed;
       }
     } else if (argument == "--quiet") {
-      quiet = true;
+      arguments.quiet = true;
     } else if (argument == "--help" || argument == "-h") {
       PrintUsage();
       return 0;
@@ -90,69 +95,88 @@ int main(int argc, char** argv) {
       PrintUsage();
       return kRunnerFailed;
     } else if (positional == 0) {
-      scriptPath = argument;
+      arguments.scriptPath = argument;
       ++positional;
     } else if (positional == 1) {
-      runFolder = argument;
+      arguments.runFolder = argument;
       ++positional;
     } else {
       PrintUsage();
       return kRunnerFailed;
     }
   }
-  if (scriptPath.empty()) {
+  if (arguments.scriptPath.empty()) {
     PrintUsage();
     return kRunnerFailed;
   }
+  return std::nullopt;
+}
 
-  std::ifstream scriptFile(scriptPath, std::ios::binary);
+// Gives the run the folders it plays in and writes to. Only a run without a run folder of its own
+// gets a temporary one, `temporaryFolder`, with a copy of the data file, and writes its PNG files
+// into the current directory; a given run folder must exist. False, having said why, when the
+// run cannot have its folders.
+bool PrepareFolders(Arguments& arguments, std::optional<TemporaryRunFolder>& temporaryFolder) {
+  if (!arguments.runFolder.empty()) {
+    if (!fs::is_directory(arguments.runFolder)) {
+      std::fprintf(stderr, "spindropper-headless: %s is not a folder\n",
+                   arguments.runFolder.c_str());
+      return false;
+    }
+    if (arguments.outputFolder.empty()) arguments.outputFolder = arguments.runFolder;
+    return true;
+  }
+  temporaryFolder.emplace();
+  if (temporaryFolder->Path().empty()) {
+    std::fputs("spindropper-headless: cannot make a temporary folder\n", stderr);
+    return false;
+  }
+  arguments.runFolder = temporaryFolder->Path();
+  if (arguments.dataFile.empty()) arguments.dataFile = DefaultDataFile();
+  std::error_code error;
+  fs::copy_file(arguments.dataFile, arguments.runFolder / "SPINDRP.DAT", error);
+  if (error) {
+    std::fprintf(stderr, "spindropper-headless: cannot copy the data file %s: %s\n",
+                 arguments.dataFile.c_str(), error.message().c_str());
+    return false;
+  }
+  if (arguments.outputFolder.empty()) arguments.outputFolder = ".";
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments arguments;
+  if (const std::optional<int> ended = ReadArguments(argc, argv, arguments)) return *ended;
+
+  std::ifstream scriptFile(arguments.scriptPath, std::ios::binary);
   if (!scriptFile) {
-    std::fprintf(stderr, "spindropper-headless: cannot read %s\n", scriptPath.c_str());
+    std::fprintf(stderr, "spindropper-headless: cannot read %s\n", arguments.scriptPath.c_str());
     return kRunnerFailed;
   }
   const std::string scriptText{std::istreambuf_iterator<char>(scriptFile),
                                std::istreambuf_iterator<char>()};
   const ScriptParse parse = ParseScript(scriptText);
   if (!parse.Ok()) {
-    std::fprintf(stderr, "%s: %s\n", scriptPath.c_str(), parse.error.c_str());
+    std::fprintf(stderr, "%s: %s\n", arguments.scriptPath.c_str(), parse.error.c_str());
     return kRunnerFailed;
   }
 
-  // Only a run without a run folder of its own gets a temporary one.
   std::optional<TemporaryRunFolder> temporaryFolder;
-  if (runFolder.empty()) temporaryFolder.emplace();
-  const fs::path temporary = temporaryFolder ? temporaryFolder->Path() : fs::path();
-  if (runFolder.empty()) {
-    if (temporary.empty()) {
-      std::fputs("spindropper-headless: cannot make a temporary folder\n", stderr);
-      return kRunnerFailed;
-    }
-    runFolder = temporary;
-    if (dataFile.empty()) dataFile = DefaultDataFile();
-    std::error_code error;
-    fs::copy_file(dataFile, runFolder / "SPINDRP.DAT", error);
-    if (error) {
-      std::fprintf(stderr, "spindropper-headless: cannot copy the data file %s: %s\n",
-                   dataFile.c_str(), error.message().c_str());
-      return kRunnerFailed;
-    }
-    if (outputFolder.empty()) outputFolder = ".";
-  } else if (!fs::is_directory(runFolder)) {
-    std::fprintf(stderr, "spindropper-headless: %s is not a folder\n", runFolder.c_str());
-    return kRunnerFailed;
-  }
-  if (outputFolder.empty()) outputFolder = runFolder;
+  if (!PrepareFolders(arguments, temporaryFolder)) return kRunnerFailed;
 
   RunSettings settings;
   settings.entry = SpindropperMain;
-  settings.runFolder = runFolder;
-  if (!temporary.empty() && runFolder == temporary) settings.dataFileShownAs = dataFile;
-  settings.outputFolder = outputFolder;
-  settings.echoConsole = !quiet;
+  settings.runFolder = arguments.runFolder;
+  // A refusal names the data file copied into a temporary folder by the file it was copied from.
+  if (temporaryFolder) settings.dataFileShownAs = arguments.dataFile;
+  settings.outputFolder = arguments.outputFolder;
+  settings.echoConsole = !arguments.quiet;
   settings.echoErrors = true;
   FaultInjectingFiles stoppingFiles(PosixFiles());
-  if (stopPoint || delayedStop) {
-    ArmStops(stoppingFiles, stopPoint, delayedStop);
+  if (arguments.stopPoint || arguments.delayedStop) {
+    ArmStops(stoppingFiles, arguments.stopPoint, arguments.delayedStop);
     settings.fileSystem = &stoppingFiles;
   }
   settings.onHash = [](const CapturedFrame& frame) {
@@ -161,7 +185,7 @@ int main(int argc, char** argv) {
   };
   const RunResult result = RunScript(parse.script, settings);
   if (!result.refusal.empty()) {
-    std::fprintf(stderr, "%s: %s\n", scriptPath.c_str(), result.refusal.c_str());
+    std::fprintf(stderr, "%s: %s\n", arguments.scriptPath.c_str(), result.refusal.c_str());
     return kRunnerFailed;
   }
   std::fflush(stdout);
