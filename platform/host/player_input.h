@@ -103,7 +103,6 @@ class StickDirections {
  public:
   // The stick's axis moved (-32768 to 32767; y grows downwards): the directions newly pressed.
   std::vector<PadControl> Move(bool yAxis, int value);
-  void Reset() { *this = StickDirections{}; }
 
  private:
   int pressedX_ = 0;  // -1 left, 1 right, 0 none

@@ -101,15 +101,6 @@ bool MemoryFileSystem::MakeLink(const std::filesystem::path& path,
   return true;
 }
 
-bool MemoryFileSystem::SetMode(const std::filesystem::path& path, uint32_t mode) {
-  std::string followed;
-  if (Follow(Key(path), followed) != 0) return false;
-  const auto found = nodes_.find(followed);
-  if (found == nodes_.end()) return false;
-  found->second.mode = mode;
-  return true;
-}
-
 std::optional<std::vector<uint8_t>> MemoryFileSystem::ReadFile(
     const std::filesystem::path& path) const {
   std::string followed;

@@ -25,7 +25,6 @@ class MemoryFileSystem final : public HostFileSystem {
   bool WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                  uint32_t mode = 0644);
   bool MakeLink(const std::filesystem::path& path, const std::filesystem::path& target);
-  bool SetMode(const std::filesystem::path& path, uint32_t mode);
   // The bytes of the file at the path (following links), or nothing when no file is there.
   std::optional<std::vector<uint8_t>> ReadFile(const std::filesystem::path& path) const;
   // The names in a folder, sorted.

@@ -19,12 +19,23 @@ constexpr int kMaxSpritePixels = 65535 - 14;
 // The scaled draws of the title step through a sprite in 8.8 fixed point.
 constexpr int kMaxScaledSize = 256;
 
+// What the game's screens need of the picture in each slot: its size limits and whether it may use
+// the transparent colour. Checked when a sprite file is read.
+struct SpriteSlotRule {
+  const char* role = "";
+  int minimumWidth = 1;
+  int maximumWidth = 1;
+  int minimumHeight = 1;
+  int maximumHeight = 1;
+  bool transparentAllowed = true;
+};
+
 // Spiders hang 18 pixels apart; the cannon stands on row 175 above the panel at row 193 and must
 // stop at columns 7 and 295; a shot leaves at row 157 and should not reach into the cannon.
 // The first logo zooms at column 35 without clipping, and must be wide enough for its zoom to
 // outlast the first title sound, which plays from the buffer the second one is read into; the
-// backdrop is drawn over the old picture
-// after a declined quit, where a transparent pixel would let the old picture show through.
+// backdrop is drawn over the old picture after a declined quit, where a transparent pixel would
+// let the old picture show through.
 const std::array<SpriteSlotRule, SpriteSlot::kCount> kSlotRules = {{
     {"spider, first frame", 1, 18, 1, 24, true},
     {"spider, second frame", 1, 18, 1, 24, true},
@@ -89,10 +100,6 @@ void CheckAgainstRule(const SpriteArt& sprite, const SourceFile& file) {
 }
 
 }  // namespace
-
-const SpriteSlotRule& RuleForSlot(int slot) {
-  return kSlotRules.at(static_cast<std::size_t>(slot));
-}
 
 int FinalZoomHeight(int width, int height) {
   if (width < 2) return 2;

@@ -28,19 +28,6 @@ struct SpriteArt {
   int firstRowLine = 0;         // line of the top row in that file; the rows follow line by line
 };
 
-// What the game's screens need of the picture in each slot: its size limits and whether it may use
-// the transparent colour. Checked when a sprite file is read.
-struct SpriteSlotRule {
-  const char* role = "";
-  int minimumWidth = 1;
-  int maximumWidth = 1;
-  int minimumHeight = 1;
-  int maximumHeight = 1;
-  bool transparentAllowed = true;
-};
-
-const SpriteSlotRule& RuleForSlot(int slot);
-
 SpriteArt ReadSpriteFile(const std::string& path);
 
 // Reads every *.txt file of the folder; throws ArtError unless each slot 0 to 10 comes exactly

@@ -55,8 +55,6 @@ class SdlHost final : public Host {
   void StartSample(std::vector<uint8_t> samples, uint32_t rateHz) override;
   void SetSpeakerTone(double frequencyHz) override;
 
-  const SdlHostSettings& Settings() const { return settings_; }
-
   // The player's volume and mute as they are now (the hotkeys change them).
   SoundLevel PlayersSoundLevel() const { return level_; }
   // Told of every screenshot F12 writes: the retrace of the frame and the two files.
