@@ -4,6 +4,16 @@
 
 #include "platform/host/player_input.h"
 
+namespace {
+
+// A setting's check from the error a parse gives: nothing when it is empty, else the error.
+std::optional<std::string> ErrorIfAny(std::string error) {
+  if (error.empty()) return std::nullopt;
+  return error;
+}
+
+}  // namespace
+
 std::vector<Setting> SettingsOf(SdlHostSettings& settings) {
   Setting keys = TextSetting(
       "keys", "SPINDROPPER_KEYS", "MAP",
@@ -13,11 +23,7 @@ std::vector<Setting> SettingsOf(SdlHostSettings& settings) {
       "a name, one character or a code/scan pair (0/72). A remapped letter no longer types "
       "itself in the name entry.",
       settings.keys);
-  keys.check = [](const std::string& text) -> std::optional<std::string> {
-    std::string error = ParseKeyRemap(text).error;
-    if (error.empty()) return std::nullopt;
-    return error;
-  };
+  keys.check = [](const std::string& text) { return ErrorIfAny(ParseKeyRemap(text).error); };
   Setting gamepad = TextSetting(
       "gamepad", "SPINDROPPER_GAMEPAD", "MAP",
       "Change what the gamepad's controls give, as CONTROL=KEYSTROKE pairs (or CONTROL=none): "
@@ -26,10 +32,8 @@ std::vector<Setting> SettingsOf(SdlHostSettings& settings) {
       "StickRight; by default the d-pad and the left stick are the arrow keys, A and B fire, "
       "Start is Enter, Back is Esc, X is S and Y is N.",
       settings.gamepad);
-  gamepad.check = [](const std::string& text) -> std::optional<std::string> {
-    std::string error = ParseGamepadMapping(text).error;
-    if (error.empty()) return std::nullopt;
-    return error;
+  gamepad.check = [](const std::string& text) {
+    return ErrorIfAny(ParseGamepadMapping(text).error);
   };
   return {
       FlagSetting(
