@@ -262,6 +262,36 @@ std::optional<std::string> ReadSettingsFile(const fs::path& path, std::vector<Se
   return std::nullopt;
 }
 
+// The values of the settings' environment variables. Returns the message of the first one that is
+// not right.
+std::optional<std::string> ReadEnvironment(const Environment& environment,
+                                           const std::vector<Setting>& settings) {
+  for (const Setting& setting : settings) {
+    if (setting.variable.empty()) continue;
+    const std::optional<std::string> value = environment(setting.variable);
+    if (!value || value->empty()) continue;
+    if (std::optional<std::string> wrong = SetSettingFromText(setting, *value)) {
+      return setting.variable + "=" + *value + " (the setting --" + setting.name + "): " + *wrong;
+    }
+  }
+  return std::nullopt;
+}
+
+// The values of the options given on the command line, `given[i]` for `options[i]`, the option of
+// `settings[i]`. Returns the message of the first one that is not right.
+std::optional<std::string> TakeGivenOptions(const std::vector<CLI::Option*>& options,
+                                            const std::vector<std::string>& given,
+                                            const std::vector<Setting>& settings) {
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    if (options[i]->count() == 0) continue;
+    if (std::optional<std::string> wrong = SetSettingFromText(settings[i], given[i])) {
+      const std::string shown = given[i].empty() ? "with no value" : given[i];
+      return "--" + settings[i].name + " " + shown + ": " + *wrong;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<Setting> SettingsOf(DesktopSettings& settings) {
@@ -359,25 +389,10 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
   }
 
   // The file first, then the environment over it, then the command line over both.
-  if (std::optional<std::string> wrong = ReadSettingsFile(settingsFile, settings)) {
-    return Stop(*wrong);
-  }
-  for (const Setting& setting : settings) {
-    if (setting.variable.empty()) continue;
-    const std::optional<std::string> value = environment(setting.variable);
-    if (!value || value->empty()) continue;
-    if (std::optional<std::string> wrong = SetSettingFromText(setting, *value)) {
-      return Stop(setting.variable + "=" + *value + " (the setting --" + setting.name +
-                  "): " + *wrong);
-    }
-  }
-  for (std::size_t i = 0; i < settings.size(); ++i) {
-    if (options[i]->count() == 0) continue;
-    if (std::optional<std::string> wrong = SetSettingFromText(settings[i], given[i])) {
-      const std::string shown = given[i].empty() ? "with no value" : given[i];
-      return Stop("--" + settings[i].name + " " + shown + ": " + *wrong);
-    }
-  }
+  std::optional<std::string> wrong = ReadSettingsFile(settingsFile, settings);
+  if (!wrong) wrong = ReadEnvironment(environment, settings);
+  if (!wrong) wrong = TakeGivenOptions(options, given, settings);
+  if (wrong) return Stop(*wrong);
 
   if (printConfig) {
     result.action = CommandLine::Action::kShowText;
