@@ -79,6 +79,24 @@ std::vector<uint8_t> Encode(const uint8_t* pixels, int width, int height, int co
   return png;
 }
 
+// A picture whose pixels are their colours, `components` bytes each (red, green, blue and, with
+// four, the opacity), row-major.
+bool WriteColourPng(const std::filesystem::path& path, std::span<const uint8_t> pixels, int width,
+                    int height, int components, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF ||
+      pixels.size() < std::size_t(width) * std::size_t(height) * std::size_t(components)) {
+    return fail("picture has no pixels");
+  }
+  const std::vector<uint8_t> png = Encode(pixels.data(), width, height, components);
+  if (png.empty()) return fail("cannot encode " + path.string());
+  if (!WriteFile(path, png)) return fail("cannot write " + path.string());
+  return true;
+}
+
 }  // namespace
 
 // An indexed PNG holds its indices exactly as a grey one of 8 bits holds its levels, with the
@@ -122,33 +140,11 @@ bool WritePng(const std::filesystem::path& path, const PalettedImage& image, int
 }
 
 bool WriteRgbPng(const std::filesystem::path& path, const RgbImage& image, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (image.width <= 0 || image.height <= 0 || image.width > 0x7FFF || image.height > 0x7FFF ||
-      image.pixels.size() < std::size_t(image.width) * std::size_t(image.height) * 3) {
-    return fail("picture has no pixels");
-  }
-  const std::vector<uint8_t> png = Encode(image.pixels.data(), image.width, image.height, 3);
-  if (png.empty()) return fail("cannot encode " + path.string());
-  if (!WriteFile(path, png)) return fail("cannot write " + path.string());
-  return true;
+  return WriteColourPng(path, image.pixels, image.width, image.height, 3, error);
 }
 
 bool WriteRgbaPng(const std::filesystem::path& path, const RgbaImage& image, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
-  if (image.width <= 0 || image.height <= 0 || image.width > 0x7FFF || image.height > 0x7FFF ||
-      image.pixels.size() < std::size_t(image.width) * std::size_t(image.height) * 4) {
-    return fail("picture has no pixels");
-  }
-  const std::vector<uint8_t> png = Encode(image.pixels.data(), image.width, image.height, 4);
-  if (png.empty()) return fail("cannot encode " + path.string());
-  if (!WriteFile(path, png)) return fail("cannot write " + path.string());
-  return true;
+  return WriteColourPng(path, image.pixels, image.width, image.height, 4, error);
 }
 
 ReadPngResult ReadIndexedPng(const std::filesystem::path& path) {
