@@ -376,10 +376,27 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     return Stop(message);
   }
 
+  // The file first, then the environment over it, then the command line over both. Returns the
+  // message of the first value that is not right.
+  auto takeSettings = [&]() -> std::optional<std::string> {
+    std::optional<std::string> wrong = ReadSettingsFile(settingsFile, settings);
+    if (!wrong) wrong = ReadEnvironment(environment, settings);
+    if (!wrong) wrong = TakeGivenOptions(options, given, settings);
+    return wrong;
+  };
+
+  // The help is shown whatever else is wrong. Its text gives the defaults, so it is written
+  // before the settings are taken; they are taken for the places of the files it ends with.
   if (help) {
     result.action = CommandLine::Action::kShowText;
     result.helpAsked = true;
     result.text = HelpText(settings, settingsFile);
+    if (std::optional<std::string> wrong = takeSettings()) {
+      result.settings = DesktopSettings{};
+      result.text +=
+          "\n  The settings are not right, so the places below are those without them:\n  " +
+          *wrong + "\n";
+    }
     return result;
   }
   if (version) {
@@ -388,11 +405,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     return result;
   }
 
-  // The file first, then the environment over it, then the command line over both.
-  std::optional<std::string> wrong = ReadSettingsFile(settingsFile, settings);
-  if (!wrong) wrong = ReadEnvironment(environment, settings);
-  if (!wrong) wrong = TakeGivenOptions(options, given, settings);
-  if (wrong) return Stop(*wrong);
+  if (std::optional<std::string> wrong = takeSettings()) return Stop(*wrong);
 
   if (printConfig) {
     result.action = CommandLine::Action::kShowText;

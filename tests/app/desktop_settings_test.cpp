@@ -169,6 +169,41 @@ TEST_F(SettingsTest, HelpAndVersionAreShownWhateverElseIsWrong) {
   EXPECT_EQ(versionAlone.text.find("commit )"), std::string::npos) << versionAlone.text;
 }
 
+// --help ends with the places of the files for this start, so it takes the run folder from the
+// file, the environment and the command line as a start would; settings that are not right leave
+// the places as they are without any, and the help says why.
+TEST_F(SettingsTest, HelpTakesTheRunFolderInEffectForItsPlaces) {
+  TempFolder fromFile;
+  TempFolder fromVariable;
+  TempFolder fromLine;
+  WriteFile("run-folder = \"" + fromFile.Path().string() + "\"\n");
+  const Variables variable = {{"SPINDROPPER_RUN_FOLDER", fromVariable.Path().string()}};
+  const struct {
+    std::vector<std::string> arguments;
+    Variables variables;
+    std::string runFolder;
+  } cases[] = {
+      {{"--help"}, {}, fromFile.Path().string()},
+      {{"--help"}, variable, fromVariable.Path().string()},
+      {{"--run-folder", fromLine.Path().string(), "--help"}, variable, fromLine.Path().string()},
+  };
+  for (const auto& line : cases) {
+    const CommandLine help = Read(line.arguments, line.variables);
+    ASSERT_EQ(help.action, Action::kShowText);
+    EXPECT_TRUE(help.helpAsked);
+    EXPECT_EQ(help.settings.runFolder, line.runFolder);
+  }
+
+  WriteFile("window-scale = 99\n");
+  const CommandLine help = Read({"--run-folder", fromLine.Path().string(), "--help"});
+  ASSERT_EQ(help.action, Action::kShowText);
+  EXPECT_EQ(help.settings.runFolder, "");
+  EXPECT_EQ(help.settings.host.windowScale, 3);
+  EXPECT_NE(help.text.find("spindropper.conf:1: window-scale = 99: must be a whole number"),
+            std::string::npos)
+      << help.text;
+}
+
 TEST_F(SettingsTest, TheFileIsUnderTheEnvironmentAndTheCommandLine) {
   WriteFile("# mine\nwindow-scale = 2\nfullscreen = true\nnosound = true\n");
   EXPECT_EQ(Summary(Read({}).settings), "fullscreen=1 scale=2 nosound=1 run=");
