@@ -78,14 +78,25 @@ web-test: web
 
 # The game, its data file, menu entry, icons, metainfo, manual page and documents under PREFIX
 # (staged under DESTDIR when set); `make uninstall` with the same PREFIX and DESTDIR removes them.
+# The desktop's icon cache is brought up to date when installing straight into PREFIX; a cache
+# the install made goes into the manifest, so that uninstall removes it with the rest, and a cache
+# that was there before is brought up to date again without the game's icons.
+ICON_CACHE = $(PREFIX)/share/icons/hicolor/icon-theme.cache
+
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 	@if [ -z "$(DESTDIR)" ] && command -v gtk-update-icon-cache >/dev/null; then \
-	  gtk-update-icon-cache -q -t "$(PREFIX)/share/icons/hicolor" || true; fi
+	  [ -e "$(ICON_CACHE)" ] || made=yes; \
+	  gtk-update-icon-cache -q -f -t "$(PREFIX)/share/icons/hicolor" || true; \
+	  if [ -n "$$made" ] && [ -e "$(ICON_CACHE)" ]; then \
+	    [ -z "$$(tail -c 1 $(BUILD_DIR)/install_manifest.txt)" ] || echo >> $(BUILD_DIR)/install_manifest.txt; \
+	    echo "$(ICON_CACHE)" >> $(BUILD_DIR)/install_manifest.txt; fi; fi
 
 uninstall:
 	@if [ ! -f $(BUILD_DIR)/install_manifest.txt ]; then echo "Nothing installed from $(BUILD_DIR)"; exit 1; fi
 	@while read -r file || [ -n "$$file" ]; do rm -f "$(DESTDIR)$$file" && echo "Removed $(DESTDIR)$$file"; done < $(BUILD_DIR)/install_manifest.txt
+	@if [ -z "$(DESTDIR)" ] && [ -e "$(ICON_CACHE)" ] && command -v gtk-update-icon-cache >/dev/null; then \
+	  gtk-update-icon-cache -q -f -t "$(PREFIX)/share/icons/hicolor" || true; fi
 
 # A Debian package of the same, installed under /usr: BUILD_DIR/spindropper_VERSION_ARCH.deb.
 package: build

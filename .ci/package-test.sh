@@ -3,13 +3,28 @@
 # installs it with dpkg -i, validates the installed menu entry and metainfo, plays the installed
 # game as an ordinary user from that user's home under Xvfb through a whole game with a name
 # entered, checks that SPINDR.REC appeared in ~/.local/share/spindropper/ and that nothing else
-# was written, and removes the package. Needs root, as CI has; BUILD_DIR is make's build folder.
+# was written, and removes the package. Before that, make install into a prefix of its own and
+# make uninstall, which must leave no file behind. Needs root, as CI has; BUILD_DIR is make's
+# build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 PLAYER=${SPINDROPPER_PLAYER:-spindropper-player}
 
-tools/install-packages.sh lintian desktop-file-utils appstream xvfb xdotool x11-utils x11-apps
+tools/install-packages.sh lintian desktop-file-utils appstream xvfb xdotool x11-utils x11-apps \
+  gtk-update-icon-cache
+
+echo "== make install and make uninstall"
+prefix=$(mktemp -d)
+manifest="$BUILD_DIR"/install_manifest.txt
+[[ ! -f $manifest ]] || mv "$manifest" "$manifest.kept"
+make --no-print-directory install BUILD_DIR="$BUILD_DIR" PREFIX="$prefix" >/dev/null
+"$prefix"/bin/spindropper --version
+make --no-print-directory uninstall BUILD_DIR="$BUILD_DIR" PREFIX="$prefix" >/dev/null
+left=$(find "$prefix" -type f -o -type l)
+if [[ -n $left ]]; then echo "make uninstall left behind:" >&2; echo "$left" >&2; exit 1; fi
+rm -rf "$prefix" "$manifest"
+[[ ! -f $manifest.kept ]] || mv "$manifest.kept" "$manifest"
 
 echo "== The Debian package"
 make --no-print-directory package BUILD_DIR="$BUILD_DIR" >/dev/null
