@@ -47,7 +47,8 @@ done
 echo
 echo "== the page in headless chromium, medians of ${#runs[@]} runs"
 for name in ready_ms first_frame_ms load_to_frame_ms presents_per_s max_gap_ms page_cpu_pct \
-  cpu_pct_renderer cpu_pct_gpu_process cpu_pct_utility cpu_pct_browser machine_pct canvas_pct; do
+  cpu_pct_renderer cpu_pct_gpu_process cpu_pct_utility cpu_pct_browser machine_pct canvas_pct \
+  painted_rows_per_frame painted_pct unchanged_pct; do
   printf '%-20s %s\n' "$name" "$(median "$name" "${runs[@]}")"
 done | tee "$OUT/web-medians.txt"
 

@@ -14,6 +14,9 @@
 //   page_cpu_pct       CPU of all chromium processes over the sample, % of one core
 //   machine_pct        the program's own time (the machine, without putting frames on the canvas)
 //   canvas_pct         the time putting frames on the canvas
+//   painted_rows_per_frame, painted_pct   the rows, and the share of the canvas's pixels, painted
+//                      for a frame on average (only the rectangle a frame changed is painted)
+//   unchanged_pct      the frames that changed nothing and left the canvas alone, % of all
 //   in_play            1 when the play screen showed at both ends of the sample
 
 import { readFileSync, readdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -137,6 +140,9 @@ try {
     machine_pct: ((100 * (stats.runningMs - stats.canvasMs)) / sampleMs).toFixed(2),
     canvas_pct: ((100 * stats.canvasMs) / sampleMs).toFixed(2),
     sample_s: (sampleMs / 1000).toFixed(1),
+    painted_rows_per_frame: stats.presents ? (stats.paintedRows / stats.presents).toFixed(1) : 'NA',
+    painted_pct: stats.presents ? ((100 * stats.paintedPixels) / stats.presents / 64000).toFixed(1) : 'NA',
+    unchanged_pct: stats.presents ? ((100 * stats.unchangedFrames) / stats.presents).toFixed(1) : 'NA',
     in_play: inPlayAtStart && inPlayAtEnd ? 1 : 0,
   };
   for (const kind of Object.keys(kinds1)) {

@@ -14,7 +14,7 @@ void spindropper_page_sleep_until(double wakeMs);
 int spindropper_page_local_time();
 void spindropper_page_write_console(const char* utf8, int lengthBytes);
 void spindropper_page_show_canvas(int shown);
-void spindropper_page_put_frame(const uint32_t* rgba);
+void spindropper_page_put_frame(const uint32_t* rgba, int x, int y, int width, int height);
 int spindropper_page_has_audio();
 void spindropper_page_play_sample(const uint8_t* samples, int length, int rateHz);
 void spindropper_page_set_tone(double frequencyHz);
@@ -39,8 +39,10 @@ void BrowserPage::WriteConsole(std::string_view utf8) {
 
 void BrowserPage::ShowCanvas(bool shown) { spindropper_page_show_canvas(shown ? 1 : 0); }
 
-void BrowserPage::PutFrame(std::span<const uint32_t> rgba) {
-  if (rgba.size() >= 320 * 200) spindropper_page_put_frame(rgba.data());
+void BrowserPage::PutFrame(std::span<const uint32_t> rgba, CanvasRect changed) {
+  if (rgba.size() < 320 * 200) return;
+  if (changed.Empty()) changed = CanvasRect{};
+  spindropper_page_put_frame(rgba.data(), changed.x, changed.y, changed.width, changed.height);
 }
 
 bool BrowserPage::HasAudio() { return spindropper_page_has_audio() != 0; }

@@ -12,7 +12,7 @@ class BrowserPage final : public WebPage {
   TimeOfDay LocalTime() override;
   void WriteConsole(std::string_view utf8) override;
   void ShowCanvas(bool shown) override;
-  void PutFrame(std::span<const uint32_t> rgba) override;
+  void PutFrame(std::span<const uint32_t> rgba, CanvasRect changed) override;
   bool HasAudio() override;
   void PlaySample(std::span<const uint8_t> samples, uint32_t rateHz) override;
   void SetTone(double frequencyHz) override;

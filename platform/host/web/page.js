@@ -37,10 +37,14 @@
   let audio = null;
   let storage = 'none'; // none, indexeddb, memory
 
-  // What the tests and the benchmark read: frames shown, their gaps, the time the program ran
-  // and the time of it spent putting frames on the canvas, the saves stored.
+  // What the tests and the benchmark read: frames shown, their gaps, the rows and pixels of them
+  // painted and the frames that changed nothing, the time the program ran and the time of it
+  // spent putting frames on the canvas, the saves stored.
   const stats = {
     presents: 0,
+    paintedRows: 0,
+    paintedPixels: 0,
+    unchangedFrames: 0,
     firstPresentMs: null,
     lastPresentMs: null,
     maxGapMs: 0,
@@ -51,6 +55,9 @@
   };
   function resetStats() {
     stats.presents = 0;
+    stats.paintedRows = 0;
+    stats.paintedPixels = 0;
+    stats.unchangedFrames = 0;
     stats.lastPresentMs = null;
     stats.maxGapMs = 0;
     stats.runningMs = 0;
@@ -105,10 +112,20 @@
       canvas.hidden = !shown;
     },
 
-    putFrame: function (rgba) {
+    // A frame at its retrace: only the rectangle it changed is painted, and a frame the same as
+    // the one before leaves the canvas alone, so the browser composites nothing new for it.
+    putFrame: function (rgba, x, y, width, height) {
       const start = performance.now();
-      image.data.set(rgba);
-      context.putImageData(image, 0, 0);
+      if (width > 0 && height > 0) {
+        const from = y * WIDTH * 4;
+        const to = (y + height) * WIDTH * 4;
+        image.data.set(rgba.subarray(from, to), from);
+        context.putImageData(image, 0, 0, x, y, width, height);
+        stats.paintedRows += height;
+        stats.paintedPixels += width * height;
+      } else {
+        stats.unchangedFrames++;
+      }
       const end = performance.now();
       stats.canvasMs += end - start;
       if (stats.firstPresentMs === null) stats.firstPresentMs = end;

@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr std::size_t kScreenPixels = 320 * 200;
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr std::size_t kScreenPixels = std::size_t(kScreenWidth) * kScreenHeight;
 
 // True when the text is one character: a KeyboardEvent's key names its character that way, and
 // every other key by a word ("Enter", "ArrowLeft", "Dead").
@@ -32,7 +34,8 @@ char LayoutLetterOf(std::string_view key) {
 
 }  // namespace
 
-WebHost::WebHost(WebPage& page) : page_(page), rgba_(kScreenPixels, 0xFF000000u) {}
+WebHost::WebHost(WebPage& page)
+    : page_(page), rgba_(kScreenPixels, 0xFF000000u), keptPixels_(kScreenPixels, 0) {}
 
 int64_t WebHost::PageNowNs() { return int64_t(std::llround(page_.NowMs() * 1e6)); }
 
@@ -114,8 +117,9 @@ void WebHost::SetHidden(bool hidden) {
 void WebHost::OpenDisplay() {
   displayOpen_ = true;
   paletteKnown_ = false;
+  pixelsKept_ = false;
   std::fill(rgba_.begin(), rgba_.end(), 0xFF000000u);
-  page_.PutFrame(rgba_);
+  page_.PutFrame(rgba_, CanvasRect{0, 0, kScreenWidth, kScreenHeight});
   page_.ShowCanvas(true);
 }
 
@@ -125,19 +129,59 @@ void WebHost::CloseDisplay() {
   page_.ShowCanvas(false);
 }
 
+// Each frame reaches the page, but only the part of the canvas it changed is painted: in play
+// the spiders, the shots and the cannon change a few rows of the screen at each retrace, and the
+// browser's work to put a canvas on the screen grows with the part of it painted.
 void WebHost::PresentFrame(const DisplayFrame& frame) {
   if (!displayOpen_) return;
-  if (!paletteKnown_ || frame.palette.size() != lastPalette_.size() ||
-      !std::equal(frame.palette.begin(), frame.palette.end(), lastPalette_.begin())) {
+  const bool coloursChanged =
+      !paletteKnown_ || frame.palette.size() != lastPalette_.size() ||
+      !std::equal(frame.palette.begin(), frame.palette.end(), lastPalette_.begin());
+  if (coloursChanged) {
     ExpandDacPaletteRgba(frame.palette, colours_);
     const std::size_t kept = std::min(frame.palette.size(), lastPalette_.size());
     std::copy_n(frame.palette.begin(), kept, lastPalette_.begin());
     paletteKnown_ = frame.palette.size() == lastPalette_.size();
   }
-  const std::size_t available = std::min(frame.pixels.size(), kScreenPixels);
-  for (std::size_t at = 0; at < available; ++at) rgba_[at] = colours_[frame.pixels[at]];
-  std::fill(rgba_.begin() + std::ptrdiff_t(available), rgba_.end(), colours_[0]);
-  page_.PutFrame(rgba_);
+  // A frame shorter than the screen shows colour 0 below its end.
+  std::span<const uint8_t> pixels =
+      frame.pixels.first(std::min(frame.pixels.size(), kScreenPixels));
+  if (pixels.size() < kScreenPixels) {
+    padded_.assign(kScreenPixels, 0);
+    std::copy(pixels.begin(), pixels.end(), padded_.begin());
+    pixels = padded_;
+  }
+  // Row by row: a row of the same indices in the same colours is as the canvas shows it; any
+  // other is converted, and the pixels whose colour differs widen the changed rectangle.
+  int top = kScreenHeight;
+  int bottom = 0;
+  int left = kScreenWidth;
+  int right = 0;
+  for (int row = 0; row < kScreenHeight; ++row) {
+    const std::size_t start = std::size_t(row) * kScreenWidth;
+    const uint8_t* from = pixels.data() + start;
+    uint8_t* kept = keptPixels_.data() + start;
+    if (pixelsKept_ && !coloursChanged && std::equal(from, from + kScreenWidth, kept)) continue;
+    std::copy(from, from + kScreenWidth, kept);
+    uint32_t* shown = rgba_.data() + start;
+    int first = kScreenWidth;
+    int last = -1;
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const uint32_t colour = colours_[from[x]];
+      if (colour == shown[x]) continue;
+      shown[x] = colour;
+      first = std::min(first, x);
+      last = x;
+    }
+    if (last < 0) continue;
+    top = std::min(top, row);
+    bottom = row + 1;
+    left = std::min(left, first);
+    right = std::max(right, last + 1);
+  }
+  pixelsKept_ = true;
+  page_.PutFrame(rgba_,
+                 top < bottom ? CanvasRect{left, top, right - left, bottom - top} : CanvasRect{});
 }
 
 void WebHost::StartSample(std::vector<uint8_t> samples, uint32_t rateHz) {

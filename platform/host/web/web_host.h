@@ -19,6 +19,16 @@
 #include "platform/host/pausable_clock.h"
 #include "platform/host/pc_keyboard.h"
 
+// A rectangle of the canvas, in its pixels; empty (no width or no height) for none.
+struct CanvasRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool Empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const CanvasRect&) const = default;
+};
+
 // What the host asks of the page it runs in.
 class WebPage {
  public:
@@ -33,8 +43,10 @@ class WebPage {
   // Console text under the canvas, UTF-8, line ends as "\r\n".
   virtual void WriteConsole(std::string_view utf8) = 0;
   virtual void ShowCanvas(bool shown) = 0;
-  // 320x200 pixels, four bytes each: red, green, blue, alpha.
-  virtual void PutFrame(std::span<const uint32_t> rgba) = 0;
+  // A frame at its retrace: 320x200 pixels, four bytes each (red, green, blue, alpha), of which
+  // only those in `changed` differ from the frame put before; empty when none does, and the
+  // canvas need not be touched at all.
+  virtual void PutFrame(std::span<const uint32_t> rgba, CanvasRect changed) = 0;
   virtual bool HasAudio() = 0;
   // Plays 8-bit unsigned samples at the rate, stopping the one that plays; empty stops it.
   virtual void PlaySample(std::span<const uint8_t> samples, uint32_t rateHz) = 0;
@@ -98,5 +110,8 @@ class WebHost final : public Host {
   std::array<uint32_t, 256> colours_{};
   std::array<uint8_t, 768> lastPalette_{};
   bool paletteKnown_ = false;
-  std::vector<uint32_t> rgba_;
+  std::vector<uint32_t> rgba_;       // what the canvas shows
+  std::vector<uint8_t> keptPixels_;  // the indices it shows them from, when pixelsKept_
+  bool pixelsKept_ = false;
+  std::vector<uint8_t> padded_;  // a frame shorter than the screen, made whole
 };

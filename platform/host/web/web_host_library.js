@@ -29,8 +29,8 @@ mergeInto(LibraryManager.library, {
     Module.spindropperPage.showCanvas(shown !== 0);
   },
 
-  spindropper_page_put_frame: function (rgba) {
-    Module.spindropperPage.putFrame(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+  spindropper_page_put_frame: function (rgba, x, y, width, height) {
+    Module.spindropperPage.putFrame(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), x, y, width, height);
   },
 
   spindropper_page_has_audio: function () {

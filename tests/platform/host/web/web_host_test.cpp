@@ -40,9 +40,15 @@ class FakePage final : public WebPage {
 
   std::string console;
   std::vector<bool> canvasShown;
-  std::vector<std::vector<uint32_t>> frames;  // kept when keepFrames
+  // The canvas as the page paints it: only the changed rectangle of each frame.
+  std::vector<uint32_t> canvas = std::vector<uint32_t>(320 * 200, 0xDEADBEEFu);
+  std::vector<std::vector<uint32_t>> frames;  // the canvas after each frame, kept when keepFrames
+  std::vector<CanvasRect> changes;            // kept when keepFrames
   bool keepFrames = true;
   std::size_t framesPut = 0;
+  std::size_t unchangedFrames = 0;
+  uint64_t paintedPixels = 0;
+  std::size_t wrongCanvases = 0;  // frames after which the canvas was not the frame put
   bool audio = true;
   struct Sample {
     std::vector<uint8_t> bytes;
@@ -77,9 +83,25 @@ class FakePage final : public WebPage {
   TimeOfDay LocalTime() override { return TimeOfDay{12, 34, 56, 78}; }
   void WriteConsole(std::string_view utf8) override { console += utf8; }
   void ShowCanvas(bool shown) override { canvasShown.push_back(shown); }
-  void PutFrame(std::span<const uint32_t> rgba) override {
+  void PutFrame(std::span<const uint32_t> rgba, CanvasRect changed) override {
     ++framesPut;
-    if (keepFrames) frames.emplace_back(rgba.begin(), rgba.end());
+    if (changed.Empty()) {
+      ++unchangedFrames;
+    } else {
+      EXPECT_TRUE(changed.x >= 0 && changed.y >= 0 && changed.x + changed.width <= 320 &&
+                  changed.y + changed.height <= 200);
+      for (int y = changed.y; y < changed.y + changed.height; ++y) {
+        const std::size_t row = std::size_t(y) * 320;
+        std::copy_n(rgba.begin() + std::ptrdiff_t(row + changed.x), changed.width,
+                    canvas.begin() + std::ptrdiff_t(row + changed.x));
+      }
+      paintedPixels += uint64_t(changed.width) * uint64_t(changed.height);
+    }
+    if (!std::equal(canvas.begin(), canvas.end(), rgba.begin(), rgba.end())) ++wrongCanvases;
+    if (keepFrames) {
+      frames.push_back(canvas);
+      changes.push_back(changed);
+    }
   }
   bool HasAudio() override { return audio; }
   void PlaySample(std::span<const uint8_t> bytes, uint32_t rateHz) override {
@@ -250,6 +272,51 @@ TEST(WebHostDisplay, FramesReachTheCanvasThroughThePaletteOnlyWhileTheDisplayIsO
   host.PresentFrame(frame);
   EXPECT_EQ(page.frames.size(), 3u);
   EXPECT_EQ(page.canvasShown, (std::vector<bool>{true, false}));
+  EXPECT_EQ(page.wrongCanvases, 0u);
+}
+
+// Each frame reaches the page with the rectangle it changed, and the canvas painted only there
+// shows the whole frame.
+TEST(WebHostDisplay, OnlyThePartAFrameChangedIsPainted) {
+  FakePage page;
+  WebHost host(page);
+  std::vector<uint8_t> pixels(320 * 200, 0);
+  std::vector<uint8_t> palette(768, 0);
+  palette[7 * 3 + 0] = 63;
+  auto put = [&] {
+    host.PresentFrame(DisplayFrame{pixels, palette, 0});
+    return page.changes.back();
+  };
+  host.OpenDisplay();
+  EXPECT_EQ(page.changes.back(), (CanvasRect{0, 0, 320, 200})) << "the black canvas, whole";
+  EXPECT_EQ(put(), CanvasRect{}) << "a black frame on the black canvas";
+
+  pixels[33 * 320 + 17] = 7;
+  EXPECT_EQ(put(), (CanvasRect{17, 33, 1, 1}));
+  EXPECT_EQ(put(), CanvasRect{}) << "the same frame again";
+  pixels[33 * 320 + 17] = 0;
+  pixels[40 * 320 + 300] = 7;
+  pixels[199 * 320 + 2] = 7;
+  EXPECT_EQ(put(), (CanvasRect{2, 33, 299, 167})) << "the pixel gone and two new ones";
+
+  palette[200 * 3 + 1] = 40;
+  EXPECT_EQ(put(), CanvasRect{}) << "a colour no pixel shows";
+  palette[7 * 3 + 2] = 63;
+  EXPECT_EQ(put(), (CanvasRect{2, 40, 299, 160})) << "a colour two pixels show";
+  pixels[50 * 320 + 60] = 200;
+  palette[200 * 3 + 1] = 0;
+  EXPECT_EQ(put(), CanvasRect{}) << "a new pixel in a colour made black";
+
+  host.PresentFrame(DisplayFrame{std::span(pixels).first(41 * 320), palette, 0});
+  EXPECT_EQ(page.changes.back(), (CanvasRect{2, 199, 1, 1}))
+      << "a short frame: colour 0 below its end";
+
+  host.CloseDisplay();
+  host.OpenDisplay();
+  EXPECT_EQ(page.changes.back(), (CanvasRect{0, 0, 320, 200})) << "opened again: black";
+  EXPECT_EQ(put(), (CanvasRect{2, 40, 299, 160}));
+  EXPECT_EQ(page.frames.back()[40 * 320 + 300], 0xFFFF00FFu);
+  EXPECT_EQ(page.wrongCanvases, 0u);
 }
 
 TEST(WebHostSound, SamplesTonesAndStoresGoToThePage) {
@@ -276,6 +343,9 @@ struct GameRun {
   std::vector<uint8_t> record;
   std::string console;
   std::size_t frames = 0;
+  std::size_t unchangedFrames = 0;
+  uint64_t paintedPixels = 0;
+  std::size_t wrongCanvases = 0;
   int stores = 0;
 };
 
@@ -319,6 +389,9 @@ GameRun PlayLostGame(double hiddenFromMs, double hiddenMs) {
   EXPECT_FALSE(page.ranOut) << "the program never ended";
   run.console = page.console;
   run.frames = page.framesPut;
+  run.unchangedFrames = page.unchangedFrames;
+  run.paintedPixels = page.paintedPixels;
+  run.wrongCanvases = page.wrongCanvases;
   EXPECT_EQ(page.nextHappening, page.happenings.size()) << "every key was typed";
   run.stores = page.stores;
   if (std::filesystem::exists(folder / "SPINDR.REC")) run.record = folder.Read("SPINDR.REC");
@@ -341,6 +414,13 @@ TEST(WebHostGame, AHiddenMinuteInPlayAddsNoTimeAndNoFrames) {
   EXPECT_EQ(hidden.record, plain.record) << "the same time, to the tick";
   EXPECT_EQ(hidden.frames, plain.frames) << "no frame shown while hidden";
   EXPECT_EQ(hidden.console, plain.console);
+
+  EXPECT_EQ(plain.wrongCanvases, 0u) << "the changed rectangles painted show every frame whole";
+  // The still screens (the ready screen, the table) leave the canvas alone, and in play only the
+  // rows of the spiders, the shots and the cannon are painted: about 13 % of the pixels of all
+  // frames in this game.
+  EXPECT_GT(plain.unchangedFrames, plain.frames / 10);
+  EXPECT_LT(plain.paintedPixels, uint64_t(plain.frames) * 320 * 200 / 4);
 }
 
 }  // namespace
