@@ -465,7 +465,16 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
     bool found = false;
     for (std::size_t i = 0; i < topEnd; ++i) {
       if (KeyOfLine(lines[i]) == key) {
-        lines[i] = key + " = " + value;
+        // A number or a truth value holds no '#': from there on the line is a comment.
+        const std::size_t equals = lines[i].find('=');
+        std::size_t comment = lines[i].find('#', equals);
+        if (comment != std::string::npos) {
+          while (comment > equals + 1 &&
+                 (lines[i][comment - 1] == ' ' || lines[i][comment - 1] == '\t'))
+            --comment;
+        }
+        lines[i] =
+            key + " = " + value + (comment == std::string::npos ? "" : lines[i].substr(comment));
         found = true;
       }
     }
@@ -474,8 +483,16 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
       ++topEnd;
     }
   }
-  fs::create_directories(settingsFile.parent_path(), error);
-  const fs::path fresh = settingsFile.string() + ".new";
+  // A settings file that is a link (to a folder of the player's own settings, say) stays one: the
+  // new text replaces the file it names, made where it names when it is not there yet.
+  fs::path target = settingsFile;
+  for (int links = 0; links < 40 && fs::is_symlink(target, error); ++links) {
+    const fs::path named = fs::read_symlink(target, error);
+    if (error) return settingsFile.string() + ": cannot be followed";
+    target = named.is_absolute() ? named : target.parent_path() / named;
+  }
+  fs::create_directories(target.parent_path(), error);
+  const fs::path fresh = target.string() + ".new";
   {
     std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
     for (const std::string& line : lines) out << line << '\n';
@@ -485,10 +502,13 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
       return fresh.string() + ": cannot be written";
     }
   }
-  fs::rename(fresh, settingsFile, error);
+  // The new file keeps the old one's permissions (a file kept private stays private).
+  const fs::file_status old = fs::status(target, error);
+  if (!error && fs::exists(old)) fs::permissions(fresh, old.permissions(), error);
+  fs::rename(fresh, target, error);
   if (error) {
     fs::remove(fresh, error);
-    return settingsFile.string() + ": cannot be replaced";
+    return target.string() + ": cannot be replaced";
   }
   return std::nullopt;
 }

@@ -326,6 +326,36 @@ TEST_F(SettingsTest, TheVolumeAndMuteTheHotkeysLeftAreKeptAndTheRestOfTheFileSta
   EXPECT_NE(KeepSoundLevel({}, 30, false), std::nullopt);
 }
 
+// A settings file kept elsewhere and linked in (a folder of the player's own settings), or kept
+// private, stays so: the change is written into the file the link names, with its permissions,
+// and a comment after the value stays too.
+TEST_F(SettingsTest, KeepingTheVolumeWritesThroughALinkAndKeepsTheFilesPermissions) {
+  TempFolder mine;
+  const fs::path file = home_ / ".config" / "spindropper" / "spindropper.conf";
+  const fs::path kept = mine / "spindropper.conf";
+  std::ofstream(kept) << "window-scale = 2\nvolume = 30  # quiet\n";
+  fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(kept, file);
+  ASSERT_EQ(KeepSoundLevel(file, 40, false), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(fs::read_symlink(file), kept);
+  std::ifstream in(kept);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text, "window-scale = 2\nvolume = 40  # quiet\nmute = false\n");
+  EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(mine.Path()), fs::directory_iterator()), 1);
+
+  // A link whose file is not there yet: the file is made where the link points.
+  fs::remove(file);
+  fs::remove(kept);
+  fs::create_symlink("../elsewhere.conf", file);
+  ASSERT_EQ(KeepSoundLevel(file, 70, true), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(Read({}).settings.host.volumePercent, 70);
+  EXPECT_TRUE(fs::is_regular_file(home_ / ".config" / "elsewhere.conf"));
+}
+
 TEST(ScreenshotFolder, IsThePicturesFolderOrTheGamesOwn) {
   TempFolder home;
   fs::create_directories(home / ".config");
