@@ -64,6 +64,15 @@ void Fail(uint16_t errorNumber, const char* operation, const fs::path& path, int
   files.lastFailure = FileFailure{path, std::strerror(hostError)};
 }
 
+// A name that is there but is no plain file (a folder, a named pipe, a device): the DOS error
+// number, with the reason the player is told saying which.
+void FailNotAFile(uint16_t errorNumber, const char* operation, const fs::path& path,
+                  const HostFileInfo& info) {
+  if (info.kind == HostFileInfo::Kind::kFolder) return Fail(errorNumber, operation, path, EISDIR);
+  Fail(errorNumber, operation);
+  files.lastFailure = FileFailure{path, "Not a regular file"};
+}
+
 uint16_t ErrorFromErrno(int error) {
   switch (error) {
     case ENOENT: return 2;
@@ -299,7 +308,7 @@ void FileOpen(FileHandle& file, uint16_t recordSize, FileAccess access) {
     return Fail(MissingError(path, error), "FileOpen", path, error);
   }
   const bool readOnly = access == FileAccess::kReadOnly;
-  if (info.kind != HostFileInfo::Kind::kFile) return Fail(5, "FileOpen", path, EISDIR);
+  if (info.kind != HostFileInfo::Kind::kFile) return FailNotAFile(5, "FileOpen", path, info);
   if (!readOnly && IsReadOnly(info)) return Fail(5, "FileOpen", path, EACCES);
   int descriptor = -1;
   if (const int error = Disk().Open(path, readOnly ? HostOpenMode::kRead : HostOpenMode::kReadWrite,
@@ -324,7 +333,7 @@ void FileCreate(FileHandle& file, uint16_t recordSize) {
   HostFileInfo old;
   const bool oldExists = Disk().Status(finalPath, old) == 0;
   if (oldExists && old.kind != HostFileInfo::Kind::kFile) {
-    return Fail(5, "FileCreate", finalPath, EISDIR);
+    return FailNotAFile(5, "FileCreate", finalPath, old);
   }
   if (oldExists && IsReadOnly(old)) return Fail(5, "FileCreate", finalPath, EACCES);
 

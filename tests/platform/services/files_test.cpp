@@ -276,6 +276,42 @@ TEST_F(FilesTest, AFailedSaveKeepsTheOldFileWhole) {
   }
 }
 
+// A name that is a folder or a named pipe is neither opened (a pipe would wait for a writer for
+// ever) nor replaced, and the reason the player is told says which it is.
+TEST_F(FilesTest, AFolderOrAPipeIsNeitherReadNorReplacedAndTheReasonSaysWhy) {
+  std::filesystem::create_directory(folder / "FOLDER.REC");
+  ASSERT_EQ(::mkfifo((folder / "PIPE.REC").c_str(), 0644), 0);
+  const struct {
+    const char* name;
+    std::string reason;
+  } cases[] = {
+      {"FOLDER.REC", std::strerror(EISDIR)},
+      {"PIPE.REC", "Not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint16_t openError = 0;
+    uint16_t saveError = 0;
+    FileFailure openFailure;
+    FileFailure saveFailure;
+    Run([&] {
+      FileHandle file;
+      FileBind(file, c.name);
+      FileOpen(file, 1, FileAccess::kReadOnly);
+      openError = TakeIoError();
+      openFailure = LastFileFailure();
+      saveError = Save(c.name, std::vector<uint8_t>(140, 9));
+      saveFailure = LastFileFailure();
+    });
+    EXPECT_EQ(openError, 5);
+    EXPECT_EQ(openFailure.reason, c.reason);
+    EXPECT_NE(saveError, 0);
+    EXPECT_EQ(saveFailure.reason, c.reason);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "FOLDER.REC"));
+  EXPECT_TRUE(std::filesystem::is_fifo(folder / "PIPE.REC"));
+}
+
 // A disk that fills up in the middle of the record: the write takes what fits and fails.
 TEST(FilesOnAFullDisk, AShortWriteIsNeverPutInPlace) {
   MemoryFileSystem disk;
