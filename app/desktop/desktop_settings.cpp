@@ -436,23 +436,10 @@ std::string KeyOfLine(const std::string& line) {
   return line.substr(at, end - at);
 }
 
-}  // namespace
-
-std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volumePercent,
-                                          bool muted) {
-  if (settingsFile.empty()) return std::string("there is no settings file (no home folder)");
-  const std::pair<std::string, std::string> kept[] = {{"volume", std::to_string(volumePercent)},
-                                                      {"mute", muted ? "true" : "false"}};
-  std::vector<std::string> lines;
-  std::error_code error;
-  if (fs::exists(settingsFile, error)) {
-    std::ifstream in(settingsFile, std::ios::binary);
-    if (!in) return settingsFile.string() + ": cannot be read";
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-  } else {
-    lines.push_back("# Spindropper's settings; spindropper --print-config writes them all.");
-  }
-  // The top table ends at the first [table] line: new keys go before it.
+// Sets a key of the settings file's top table (its lines before the first [table] line): the
+// value of each of its lines is replaced, a comment after it kept; without one, a line is added
+// at the table's end, where a new key goes.
+void SetTopKey(std::vector<std::string>& lines, const std::string& key, const std::string& value) {
   std::size_t topEnd = lines.size();
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t first = lines[i].find_first_not_of(" \t");
@@ -461,38 +448,44 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
       break;
     }
   }
-  for (const auto& [key, value] : kept) {
-    bool found = false;
-    for (std::size_t i = 0; i < topEnd; ++i) {
-      if (KeyOfLine(lines[i]) == key) {
-        // A number or a truth value holds no '#': from there on the line is a comment.
-        const std::size_t equals = lines[i].find('=');
-        std::size_t comment = lines[i].find('#', equals);
-        if (comment != std::string::npos) {
-          while (comment > equals + 1 &&
-                 (lines[i][comment - 1] == ' ' || lines[i][comment - 1] == '\t'))
-            --comment;
-        }
-        lines[i] =
-            key + " = " + value + (comment == std::string::npos ? "" : lines[i].substr(comment));
-        found = true;
-      }
+  bool found = false;
+  for (std::size_t i = 0; i < topEnd; ++i) {
+    if (KeyOfLine(lines[i]) != key) continue;
+    // A number or a truth value holds no '#': from there on the line is a comment.
+    const std::size_t equals = lines[i].find('=');
+    std::size_t comment = lines[i].find('#', equals);
+    if (comment != std::string::npos) {
+      while (comment > equals + 1 &&
+             (lines[i][comment - 1] == ' ' || lines[i][comment - 1] == '\t'))
+        --comment;
     }
-    if (!found) {
-      lines.insert(lines.begin() + std::ptrdiff_t(topEnd), key + " = " + value);
-      ++topEnd;
-    }
+    lines[i] = key + " = " + value + (comment == std::string::npos ? "" : lines[i].substr(comment));
+    found = true;
   }
-  // A settings file that is a link (to a folder of the player's own settings, say) stays one: the
-  // new text replaces the file it names, made where it names when it is not there yet.
-  fs::path target = settingsFile;
+  if (!found) lines.insert(lines.begin() + std::ptrdiff_t(topEnd), key + " = " + value);
+}
+
+// The file a path names once every link on the way is followed (at most 40 of them); nothing
+// when a link cannot be read.
+std::optional<fs::path> FollowLinks(const fs::path& path) {
+  std::error_code error;
+  fs::path target = path;
   for (int links = 0; links < 40 && fs::is_symlink(target, error); ++links) {
     const fs::path named = fs::read_symlink(target, error);
-    if (error) return settingsFile.string() + ": cannot be followed";
+    if (error) return std::nullopt;
     target = named.is_absolute() ? named : target.parent_path() / named;
   }
-  fs::create_directories(target.parent_path(), error);
-  const fs::path fresh = target.string() + ".new";
+  return target;
+}
+
+// Puts the lines in place of the file in one step, or not at all: written beside it as FILE.new
+// (its folder made when missing), given the old file's permissions (a file kept private stays
+// private) and renamed over it. Returns what went wrong, or nothing.
+std::optional<std::string> ReplaceFile(const fs::path& file,
+                                       const std::vector<std::string>& lines) {
+  std::error_code error;
+  fs::create_directories(file.parent_path(), error);
+  const fs::path fresh = file.string() + ".new";
   {
     std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
     for (const std::string& line : lines) out << line << '\n';
@@ -502,13 +495,35 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
       return fresh.string() + ": cannot be written";
     }
   }
-  // The new file keeps the old one's permissions (a file kept private stays private).
-  const fs::file_status old = fs::status(target, error);
+  const fs::file_status old = fs::status(file, error);
   if (!error && fs::exists(old)) fs::permissions(fresh, old.permissions(), error);
-  fs::rename(fresh, target, error);
+  fs::rename(fresh, file, error);
   if (error) {
     fs::remove(fresh, error);
-    return target.string() + ": cannot be replaced";
+    return file.string() + ": cannot be replaced";
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volumePercent,
+                                          bool muted) {
+  if (settingsFile.empty()) return std::string("there is no settings file (no home folder)");
+  std::vector<std::string> lines;
+  std::error_code error;
+  if (fs::exists(settingsFile, error)) {
+    std::ifstream in(settingsFile, std::ios::binary);
+    if (!in) return settingsFile.string() + ": cannot be read";
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  } else {
+    lines.push_back("# Spindropper's settings; spindropper --print-config writes them all.");
+  }
+  SetTopKey(lines, "volume", std::to_string(volumePercent));
+  SetTopKey(lines, "mute", muted ? "true" : "false");
+  // A settings file that is a link (to a folder of the player's own settings, say) stays one: the
+  // new text replaces the file it names, made where it names when it is not there yet.
+  const std::optional<fs::path> target = FollowLinks(settingsFile);
+  if (!target) return settingsFile.string() + ": cannot be followed";
+  return ReplaceFile(*target, lines);
 }
