@@ -279,16 +279,17 @@ TEST_F(FilesTest, AFailedSaveKeepsTheOldFileWhole) {
 // A name that is a folder or a named pipe is neither opened (a pipe would wait for a writer for
 // ever) nor replaced, and the reason the player is told says which it is.
 TEST_F(FilesTest, AFolderOrAPipeIsNeitherReadNorReplacedAndTheReasonSaysWhy) {
-  std::filesystem::create_directory(folder / "FOLDER.REC");
-  ASSERT_EQ(::mkfifo((folder / "PIPE.REC").c_str(), 0644), 0);
-  const struct {
+  struct Case {
     const char* name;
     std::string reason;
-  } cases[] = {
-      {"FOLDER.REC", std::strerror(EISDIR)},
-      {"PIPE.REC", "Not a regular file"},
   };
-  for (const auto& c : cases) {
+  std::filesystem::create_directory(folder / "FOLDER.REC");
+  std::vector<Case> cases = {{"FOLDER.REC", std::strerror(EISDIR)}};
+  // The web build's emulated file system makes no pipes (mkfifo makes a plain file there).
+  const bool pipes = ::mkfifo((folder / "PIPE.REC").c_str(), 0644) == 0 &&
+                     std::filesystem::is_fifo(folder / "PIPE.REC");
+  if (pipes) cases.push_back({"PIPE.REC", "Not a regular file"});
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     uint16_t openError = 0;
     uint16_t saveError = 0;
@@ -309,7 +310,7 @@ TEST_F(FilesTest, AFolderOrAPipeIsNeitherReadNorReplacedAndTheReasonSaysWhy) {
     EXPECT_EQ(saveFailure.reason, c.reason);
   }
   EXPECT_TRUE(std::filesystem::is_directory(folder / "FOLDER.REC"));
-  EXPECT_TRUE(std::filesystem::is_fifo(folder / "PIPE.REC"));
+  if (pipes) EXPECT_TRUE(std::filesystem::is_fifo(folder / "PIPE.REC"));
 }
 
 // A disk that fills up in the middle of the record: the write takes what fits and fails.
