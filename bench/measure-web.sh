@@ -4,8 +4,10 @@
 #
 # The page (bench/web_benchmark.mjs, REPS runs, medians): load and first frame, frames put on the
 # canvas a second over PLAY_SECONDS of play and the longest gap between two, the CPU of every
-# chromium process, and the share of the page's time that is the machine's own. The native game:
-# bench/measure-picture.sh (REPS runs, without the floor and the latency runs), its CPU in play.
+# chromium process, and the share of the page's time that is the machine's own; the CPU of a still
+# screen (the ready screen waiting for Enter) and the share of the canvas painted. The native game:
+# bench/measure-picture.sh (REPS runs, without the floor and the latency runs), its CPU in play and
+# on the ready screen.
 # Then the sizes of what the page loads, as served and gzipped.
 #
 # Env: REPS (3), PLAY_SECONDS (20), OUT (/tmp/spindropper-measure-web), NATIVE (1: also the
@@ -48,7 +50,7 @@ echo
 echo "== the page in headless chromium, medians of ${#runs[@]} runs"
 for name in ready_ms first_frame_ms load_to_frame_ms presents_per_s max_gap_ms page_cpu_pct \
   cpu_pct_renderer cpu_pct_gpu_process cpu_pct_utility cpu_pct_browser machine_pct canvas_pct \
-  painted_rows_per_frame painted_pct unchanged_pct; do
+  painted_rows_per_frame painted_pct unchanged_pct idle_ready_cpu_pct ready_unchanged_pct; do
   printf '%-20s %s\n' "$name" "$(median "$name" "${runs[@]}")"
 done | tee "$OUT/web-medians.txt"
 
@@ -72,5 +74,5 @@ if [[ $NATIVE == 1 ]]; then
   echo
   echo "== the native game under Xvfb (bench/measure-picture.sh, $REPS runs)"
   OUT=$OUT/native REPS=$REPS FLOOR=0 LATENCY=0 bash "$HERE/measure-picture.sh" "$BUILD" |
-    grep -E '^(figure|play_cpu_pct|maxrss_mb)' | tee "$OUT/native.txt"
+    grep -E '^(figure|play_cpu_pct|idle_ready_cpu_pct|maxrss_mb)' | tee "$OUT/native.txt"
 fi

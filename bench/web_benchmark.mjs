@@ -18,6 +18,9 @@
 //                      for a frame on average (only the rectangle a frame changed is painted)
 //   unchanged_pct      the frames that changed nothing and left the canvas alone, % of all
 //   in_play            1 when the play screen showed at both ends of the sample
+//   idle_ready_cpu_pct CPU of all chromium processes over 10 s of the ready screen waiting for
+//                      Enter (a still screen), % of one core
+//   ready_unchanged_pct  the frames of that sample that left the canvas alone, % of all
 
 import { readFileSync, readdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -40,6 +43,7 @@ if (!webFolder || !nodeModules) {
   process.exit(2);
 }
 const playSeconds = Number(playSecondsText ?? 20);
+const readySeconds = 10;
 const ticksPerSecond = 100; // USER_HZ on Linux
 
 // CPU ticks (user and system) of every process below this one: the browser and its helpers.
@@ -107,6 +111,16 @@ try {
   await waitForScreen(page, 'titlePrompt');
   await pressUntil(page, 'Enter', 'titleEnded');
   await waitForScreen(page, 'readyForEnter');
+  // The ready screen waiting for Enter, a still screen, as the native measurement samples it.
+  await page.waitForTimeout(1000);
+  await page.evaluate(() => window.spindropper.resetStats());
+  const readyTicks0 = descendantTicks();
+  const readyWall0 = performance.now();
+  await page.waitForTimeout(readySeconds * 1000);
+  const readyTicks1 = descendantTicks();
+  const readyWallS = (performance.now() - readyWall0) / 1000;
+  const readyStats = await page.evaluate(() => ({ ...window.spindropper.stats }));
+  const stillOnReady = await onScreen(page, 'readyForEnter');
   await pressUntil(page, 'Enter', 'play');
   // Two seconds into play before the sample: past the fade-in.
   await page.waitForTimeout(2000);
@@ -144,6 +158,12 @@ try {
     painted_pct: stats.presents ? ((100 * stats.paintedPixels) / stats.presents / 64000).toFixed(1) : 'NA',
     unchanged_pct: stats.presents ? ((100 * stats.unchangedFrames) / stats.presents).toFixed(1) : 'NA',
     in_play: inPlayAtStart && inPlayAtEnd ? 1 : 0,
+    idle_ready_cpu_pct: stillOnReady
+      ? ((100 * (readyTicks1 - readyTicks0)) / ticksPerSecond / readyWallS).toFixed(1)
+      : 'NA',
+    ready_unchanged_pct: readyStats.presents
+      ? ((100 * readyStats.unchangedFrames) / readyStats.presents).toFixed(1)
+      : 'NA',
   };
   for (const kind of Object.keys(kinds1)) {
     out[`cpu_pct_${kind.replace(/-/g, '_')}`] =
