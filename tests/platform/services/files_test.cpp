@@ -310,7 +310,9 @@ TEST_F(FilesTest, AFolderOrAPipeIsNeitherReadNorReplacedAndTheReasonSaysWhy) {
     EXPECT_EQ(saveFailure.reason, c.reason);
   }
   EXPECT_TRUE(std::filesystem::is_directory(folder / "FOLDER.REC"));
-  if (pipes) EXPECT_TRUE(std::filesystem::is_fifo(folder / "PIPE.REC"));
+  if (pipes) {
+    EXPECT_TRUE(std::filesystem::is_fifo(folder / "PIPE.REC"));
+  }
 }
 
 // A disk that fills up in the middle of the record: the write takes what fits and fails.
