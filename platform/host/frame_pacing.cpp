@@ -4,23 +4,11 @@
 #include <cmath>
 
 bool ParsePresentationSetting(std::string_view text, PresentationSetting& setting) {
-  for (PresentationSetting each :
-       {PresentationSetting::Auto, PresentationSetting::Vsync, PresentationSetting::Immediate}) {
-    if (text == PresentationSettingName(each)) {
-      setting = each;
-      return true;
-    }
-  }
-  return false;
+  return ParseNamedChoice(kPresentationSettings, text, setting);
 }
 
 const char* PresentationSettingName(PresentationSetting setting) {
-  switch (setting) {
-    case PresentationSetting::Auto: return "auto";
-    case PresentationSetting::Vsync: return "vsync";
-    case PresentationSetting::Immediate: return "immediate";
-  }
-  return "auto";
+  return NameOfChoice(kPresentationSettings, setting);
 }
 
 const char* PresentTimingName(PresentTiming timing) {

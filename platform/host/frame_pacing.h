@@ -6,14 +6,24 @@
 // the window as it finishes. Nothing here waits: the host sleeps as the machine asks and wakes a
 // little before a sync to show a waiting frame, so the game never waits for the monitor.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+#include "platform/host/named_choice.h"
+
 enum class PresentationSetting : uint8_t { Auto, Vsync, Immediate };
 enum class PresentTiming : uint8_t { AsFinished, AtSync };
 
-// "auto", "vsync", "immediate"; false for any other text.
+// The setting's words, the default first.
+inline constexpr std::array<NamedChoice<PresentationSetting>, 3> kPresentationSettings{{
+    {PresentationSetting::Auto, "auto"},
+    {PresentationSetting::Vsync, "vsync"},
+    {PresentationSetting::Immediate, "immediate"},
+}};
+
+// One of kPresentationSettings' words; false for any other text.
 bool ParsePresentationSetting(std::string_view text, PresentationSetting& setting);
 const char* PresentationSettingName(PresentationSetting setting);
 const char* PresentTimingName(PresentTiming timing);

@@ -35,23 +35,10 @@ void ConvertRow(const PictureLayout& layout, const uint8_t* row,
 }  // namespace
 
 bool ParseScalingMode(std::string_view text, ScalingMode& mode) {
-  for (ScalingMode each : {ScalingMode::Sharp, ScalingMode::Nearest, ScalingMode::Integer}) {
-    if (text == ScalingModeName(each)) {
-      mode = each;
-      return true;
-    }
-  }
-  return false;
+  return ParseNamedChoice(kScalingModes, text, mode);
 }
 
-const char* ScalingModeName(ScalingMode mode) {
-  switch (mode) {
-    case ScalingMode::Sharp: return "sharp";
-    case ScalingMode::Nearest: return "nearest";
-    case ScalingMode::Integer: return "integer";
-  }
-  return "sharp";
-}
+const char* ScalingModeName(ScalingMode mode) { return NameOfChoice(kScalingModes, mode); }
 
 WholeFactors IntegerFactors(int windowWidth, int windowHeight) {
   const int mostColumns = windowWidth / kGameWidth;

@@ -21,10 +21,18 @@
 #include <vector>
 
 #include "platform/host/letterbox.h"
+#include "platform/host/named_choice.h"
 
 enum class ScalingMode : uint8_t { Sharp, Nearest, Integer };
 
-// "sharp", "nearest", "integer"; false for any other text.
+// The setting's words, the default first.
+inline constexpr std::array<NamedChoice<ScalingMode>, 3> kScalingModes{{
+    {ScalingMode::Sharp, "sharp"},
+    {ScalingMode::Nearest, "nearest"},
+    {ScalingMode::Integer, "integer"},
+}};
+
+// One of kScalingModes' words; false for any other text.
 bool ParseScalingMode(std::string_view text, ScalingMode& mode);
 const char* ScalingModeName(ScalingMode mode);
 

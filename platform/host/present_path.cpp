@@ -18,23 +18,11 @@ bool IsSet(std::string_view flag) { return !flag.empty() && flag != "0" && flag 
 }  // namespace
 
 bool ParseRendererSetting(std::string_view text, RendererSetting& setting) {
-  for (RendererSetting each :
-       {RendererSetting::Auto, RendererSetting::Accelerated, RendererSetting::Software}) {
-    if (text == RendererSettingName(each)) {
-      setting = each;
-      return true;
-    }
-  }
-  return false;
+  return ParseNamedChoice(kRendererSettings, text, setting);
 }
 
 const char* RendererSettingName(RendererSetting setting) {
-  switch (setting) {
-    case RendererSetting::Auto: return "auto";
-    case RendererSetting::Accelerated: return "accelerated";
-    case RendererSetting::Software: return "software";
-  }
-  return "auto";
+  return NameOfChoice(kRendererSettings, setting);
 }
 
 const char* PresentPathName(PresentPath path) {

@@ -5,12 +5,22 @@
 // costs many times more CPU and memory than painting the window's pixels ourselves, so the host
 // paints them in one pass of its own (picture_scaler.h). A setting forces either way.
 
+#include <array>
 #include <string_view>
+
+#include "platform/host/named_choice.h"
 
 enum class RendererSetting : unsigned char { Auto, Accelerated, Software };
 enum class PresentPath : unsigned char { Accelerated, Software };
 
-// "auto", "accelerated", "software"; false for any other text.
+// The setting's words, the default first.
+inline constexpr std::array<NamedChoice<RendererSetting>, 3> kRendererSettings{{
+    {RendererSetting::Auto, "auto"},
+    {RendererSetting::Accelerated, "accelerated"},
+    {RendererSetting::Software, "software"},
+}};
+
+// One of kRendererSettings' words; false for any other text.
 bool ParseRendererSetting(std::string_view text, RendererSetting& setting);
 const char* RendererSettingName(RendererSetting setting);
 const char* PresentPathName(PresentPath path);

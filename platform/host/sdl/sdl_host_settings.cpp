@@ -2,7 +2,10 @@
 
 #include <cstdlib>
 
+#include "platform/host/frame_pacing.h"
+#include "platform/host/picture_scaler.h"
 #include "platform/host/player_input.h"
+#include "platform/host/present_path.h"
 
 namespace {
 
@@ -71,18 +74,18 @@ std::vector<Setting> SettingsOf(SdlHostSettings& settings) {
                   "$XDG_PICTURES_DIR/Spindropper (~/Pictures/Spindropper), or the game's own "
                   "folder when it runs from there.",
                   settings.screenshotFolder),
-      ChoiceSetting("renderer", "SPINDROPPER_RENDERER", {"auto", "accelerated", "software"},
+      ChoiceSetting("renderer", "SPINDROPPER_RENDERER", ChoiceNames(kRendererSettings),
                     "How frames reach the window: auto takes the GPU's renderer where there is "
                     "one and the host's own painting pass where OpenGL would run on the CPU; "
                     "accelerated and software force either.",
                     settings.renderer),
-      ChoiceSetting("present", "SPINDROPPER_PRESENT", {"auto", "vsync", "immediate"},
+      ChoiceSetting("present", "SPINDROPPER_PRESENT", ChoiceNames(kPresentationSettings),
                     "When frames reach the window: vsync shows the newest finished frame at each "
                     "of the monitor's syncs, immediate each frame as it finishes (the game keeps "
                     "its 70 Hz either way); auto takes vsync where the renderer can wait for the "
                     "sync on a monitor not near 70 Hz.",
                     settings.presentation),
-      ChoiceSetting("scaling", "SPINDROPPER_SCALING", {"sharp", "nearest", "integer"},
+      ChoiceSetting("scaling", "SPINDROPPER_SCALING", ChoiceNames(kScalingModes),
                     "How the 320x200 picture fills the window: sharp (4:3, every pixel the same "
                     "size, its edges blended over at most one screen pixel), nearest (4:3, rows "
                     "of two heights) or integer (whole multiples only, black bars around).",
