@@ -93,7 +93,12 @@ async function pastTitleAndReadyScreen(page) {
   await waitForScreen(page, 'titlePrompt');
   await pressUntil(page, 'Enter', 'titleEnded');
   await waitForScreen(page, 'readyForEnter');
+  // A still screen with nothing to hear: the audio rests, and play wakes it.
+  await page.waitForFunction(() => window.spindropper.audioState === 'suspended', null,
+    { timeout: 10000 });
   await pressUntil(page, 'Enter', 'play');
+  await page.waitForFunction(() => window.spindropper.audioState === 'running', null,
+    { timeout: 10000 });
 }
 
 // Types the name a letter at a time, each until it shows beside "ENTRE COM O SEU NOME :".

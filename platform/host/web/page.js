@@ -424,6 +424,10 @@
     get state() {
       return state;
     },
+    // 'running' or 'suspended' (a hidden tab, a still and silent screen); null without audio.
+    get audioState() {
+      return audio ? audio.context.state : null;
+    },
   };
 
   layout();

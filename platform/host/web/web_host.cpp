@@ -13,6 +13,8 @@ namespace {
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 constexpr std::size_t kScreenPixels = std::size_t(kScreenWidth) * kScreenHeight;
+// How long a screen must be still and silent before the audio rests.
+constexpr int64_t kAudioRestAfterNs = 1'000'000'000;
 
 // True when the text is one character: a KeyboardEvent's key names its character that way, and
 // every other key by a word ("Enter", "ArrowLeft", "Dead").
@@ -73,6 +75,7 @@ void WebHost::Queue(const Keystroke& keystroke) {
 // host's own fullscreen and never reaches the program.
 PageKeyAction WebHost::KeyDown(std::string_view code, std::string_view key,
                                PageKeyModifiers modifiers, bool repeat) {
+  WakeAudio();
   const uint16_t hidKey = HidKeyOfBrowserCode(code);
   if (modifiers.alt && !modifiers.ctrl && !modifiers.meta &&
       (hidKey == HidKey::kEnter || hidKey == HidKey::kKeypadEnter)) {
@@ -111,13 +114,31 @@ void WebHost::SetHidden(bool hidden) {
   } else {
     clock_.Resume(now);
   }
-  page_.SuspendAudio(hidden);
+  SuspendAudioWhenDue();
+}
+
+// The page is told only when the audio's state changes: suspended while the tab is hidden or the
+// audio rests, running otherwise.
+void WebHost::SuspendAudioWhenDue() {
+  const bool suspended = clock_.Paused() || audioResting_;
+  if (suspended == audioSuspended_) return;
+  audioSuspended_ = suspended;
+  page_.SuspendAudio(suspended);
+}
+
+// A change on the screen, a key or a sound: the audio runs again, ready for what may follow.
+void WebHost::WakeAudio() {
+  stillSinceNs_ = NowNs();
+  if (!audioResting_) return;
+  audioResting_ = false;
+  SuspendAudioWhenDue();
 }
 
 void WebHost::OpenDisplay() {
   displayOpen_ = true;
   paletteKnown_ = false;
   pixelsKept_ = false;
+  stillSinceNs_ = NowNs();
   std::fill(rgba_.begin(), rgba_.end(), 0xFF000000u);
   page_.PutFrame(rgba_, CanvasRect{0, 0, kScreenWidth, kScreenHeight});
   page_.ShowCanvas(true);
@@ -180,12 +201,31 @@ void WebHost::PresentFrame(const DisplayFrame& frame) {
     right = std::max(right, last + 1);
   }
   pixelsKept_ = true;
-  page_.PutFrame(rgba_,
-                 top < bottom ? CanvasRect{left, top, right - left, bottom - top} : CanvasRect{});
+  const bool changed = top < bottom;
+  page_.PutFrame(rgba_, changed ? CanvasRect{left, top, right - left, bottom - top} : CanvasRect{});
+  if (changed) {
+    WakeAudio();
+  } else if (!audioResting_ && !toneOn_) {
+    const int64_t now = NowNs();
+    if (now - stillSinceNs_ >= kAudioRestAfterNs && now >= silentFromNs_) {
+      audioResting_ = true;
+      SuspendAudioWhenDue();
+    }
+  }
 }
 
 void WebHost::StartSample(std::vector<uint8_t> samples, uint32_t rateHz) {
+  // A new sample, or none, ends the one that plays.
+  silentFromNs_ = NowNs();
+  if (!samples.empty() && rateHz > 0) {
+    WakeAudio();
+    silentFromNs_ += int64_t(samples.size() * 1'000'000'000ull / rateHz);
+  }
   page_.PlaySample(samples, rateHz);
 }
 
-void WebHost::SetSpeakerTone(double frequencyHz) { page_.SetTone(frequencyHz); }
+void WebHost::SetSpeakerTone(double frequencyHz) {
+  toneOn_ = frequencyHz > 0;
+  if (toneOn_) WakeAudio();
+  page_.SetTone(frequencyHz);
+}

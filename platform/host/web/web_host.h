@@ -101,6 +101,8 @@ class WebHost final : public Host {
  private:
   int64_t PageNowNs();
   void Queue(const Keystroke& keystroke);
+  void WakeAudio();
+  void SuspendAudioWhenDue();
 
   WebPage& page_;
   PausableClock clock_;
@@ -114,4 +116,11 @@ class WebHost final : public Host {
   std::vector<uint8_t> keptPixels_;  // the indices it shows them from, when pixelsKept_
   bool pixelsKept_ = false;
   std::vector<uint8_t> padded_;  // a frame shorter than the screen, made whole
+  // The audio rests on a still, silent screen (a browser's audio output costs the page about as
+  // much as the whole machine there) and wakes at the next change, key or sound.
+  bool audioResting_ = false;
+  bool audioSuspended_ = false;  // as the page was last told: hidden or resting
+  int64_t stillSinceNs_ = 0;     // the machine's time of the first frame of the still screen
+  int64_t silentFromNs_ = 0;     // the machine's time the last sample ends
+  bool toneOn_ = false;
 };

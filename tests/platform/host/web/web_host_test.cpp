@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -106,9 +107,14 @@ class FakePage final : public WebPage {
   bool HasAudio() override { return audio; }
   void PlaySample(std::span<const uint8_t> bytes, uint32_t rateHz) override {
     samples.push_back(Sample{{bytes.begin(), bytes.end()}, rateHz});
+    if (!bytes.empty() && !audioSuspended.empty() && audioSuspended.back()) ++heardLate;
   }
-  void SetTone(double frequencyHz) override { tones.push_back(frequencyHz); }
+  void SetTone(double frequencyHz) override {
+    tones.push_back(frequencyHz);
+    if (frequencyHz > 0 && !audioSuspended.empty() && audioSuspended.back()) ++heardLate;
+  }
   void SuspendAudio(bool suspended) override { audioSuspended.push_back(suspended); }
+  int heardLate = 0;  // sounds started while the audio was suspended
   void StoreFiles() override { ++stores; }
 };
 
@@ -336,6 +342,72 @@ TEST(WebHostSound, SamplesTonesAndStoresGoToThePage) {
   EXPECT_FALSE(host.HasAudio());
 }
 
+// On a still screen with nothing to hear the audio rests after a second; a change on the screen,
+// a key or a sound wakes it, and a hidden tab keeps it suspended whatever comes meanwhile.
+TEST(WebHostSound, TheAudioRestsOnAStillSilentScreenUntilAChangeAKeyOrASound) {
+  FakePage page;
+  WebHost host(page);
+  std::vector<uint8_t> pixels(320 * 200, 0);
+  std::vector<uint8_t> palette(768, 0);
+  palette[7 * 3] = 63;
+  auto frameAfterMs = [&](int64_t ms) {
+    host.WaitUntil(host.NowNs() + ms * 1'000'000);
+    host.PresentFrame(DisplayFrame{pixels, palette, 0});
+  };
+  auto resting = [&] { return !page.audioSuspended.empty() && page.audioSuspended.back(); };
+  host.OpenDisplay();
+  frameAfterMs(999);
+  EXPECT_TRUE(page.audioSuspended.empty()) << "still for less than a second";
+  frameAfterMs(1);
+  EXPECT_EQ(page.audioSuspended, std::vector<bool>{true});
+  frameAfterMs(500);
+  EXPECT_EQ(page.audioSuspended.size(), 1u) << "the page is told once";
+
+  pixels[0] = 7;
+  frameAfterMs(14);
+  EXPECT_EQ(page.audioSuspended, (std::vector<bool>{true, false})) << "a change wakes it";
+  frameAfterMs(1000);
+  EXPECT_TRUE(resting());
+  host.KeyDown("Space", " ", {}, false);
+  EXPECT_FALSE(resting()) << "a key wakes it";
+  TakeEvents(host);
+
+  // A sample of two seconds started at the key: no rest before its end.
+  host.StartSample(std::vector<uint8_t>(22'000, 128), 11'000);
+  frameAfterMs(1500);
+  EXPECT_FALSE(resting());
+  frameAfterMs(500);
+  EXPECT_TRUE(resting());
+  host.StartSample({}, 0);
+  EXPECT_TRUE(resting()) << "stopping a sample is nothing to hear";
+  host.StartSample({128, 200, 60}, 11'000);
+  EXPECT_FALSE(resting()) << "a sample wakes it";
+
+  frameAfterMs(1000);
+  EXPECT_TRUE(resting());
+  host.SetSpeakerTone(440);
+  EXPECT_FALSE(resting()) << "the speaker wakes it";
+  frameAfterMs(3000);
+  EXPECT_FALSE(resting()) << "no rest while the speaker sounds";
+  host.SetSpeakerTone(0);
+  frameAfterMs(14);
+  EXPECT_TRUE(resting()) << "silent, and still for over a second";
+  EXPECT_EQ(page.heardLate, 0) << "every sound began with the audio running";
+
+  // Hidden and shown while resting: suspended throughout, and nothing to tell the page.
+  const std::size_t told = page.audioSuspended.size();
+  host.SetHidden(true);
+  host.SetHidden(false);
+  EXPECT_EQ(page.audioSuspended.size(), told);
+  pixels[0] = 0;
+  frameAfterMs(14);
+  EXPECT_FALSE(resting());
+  host.SetHidden(true);
+  EXPECT_TRUE(resting());
+  host.SetHidden(false);
+  EXPECT_FALSE(resting()) << "shown on a moving screen: the audio runs";
+}
+
 // The whole game on the web host, keys typed as a player types them on the page: a game lost at
 // level 20 and a name entered, then the quit.
 struct GameRun {
@@ -347,6 +419,7 @@ struct GameRun {
   uint64_t paintedPixels = 0;
   std::size_t wrongCanvases = 0;
   int stores = 0;
+  std::ptrdiff_t audioRests = 0;
 };
 
 GameRun PlayLostGame(double hiddenFromMs, double hiddenMs) {
@@ -394,6 +467,8 @@ GameRun PlayLostGame(double hiddenFromMs, double hiddenMs) {
   run.wrongCanvases = page.wrongCanvases;
   EXPECT_EQ(page.nextHappening, page.happenings.size()) << "every key was typed";
   run.stores = page.stores;
+  run.audioRests = std::count(page.audioSuspended.begin(), page.audioSuspended.end(), true);
+  EXPECT_EQ(page.heardLate, 0) << "a sound began while the audio rested";
   if (std::filesystem::exists(folder / "SPINDR.REC")) run.record = folder.Read("SPINDR.REC");
   return run;
 }
@@ -421,6 +496,7 @@ TEST(WebHostGame, AHiddenMinuteInPlayAddsNoTimeAndNoFrames) {
   // frames in this game.
   EXPECT_GT(plain.unchangedFrames, plain.frames / 10);
   EXPECT_LT(plain.paintedPixels, uint64_t(plain.frames) * 320 * 200 / 4);
+  EXPECT_GT(plain.audioRests, 0) << "the still screens rest the audio";
 }
 
 }  // namespace
