@@ -76,11 +76,14 @@ player() {  # player DIR: keys and samples while the game runs
   at_s "$t0" 41; ok0=$(shows_play "$window" "$dir/play-start.png")
   sample "$pid" 41 61 "$t0" play_cpu_pct >>"$dir/player.metrics" &
   local sampler=$!
+  sample "$XVFB_PID" 41 61 "$t0" xvfb_play_cpu_pct >"$dir/xvfb.metrics" &
+  local xvfb_sampler=$!
   for ((i = 0; i < 5; i++)); do
     at_s "$t0" $((42 + 4 * i)); DISPLAY=$DISP xdotool key Right space
     at_s "$t0" $((44 + 4 * i)); DISPLAY=$DISP xdotool key Left space
   done
-  wait "$sampler"
+  wait "$sampler" "$xvfb_sampler"
+  cat "$dir/xvfb.metrics" >>"$dir/player.metrics"
   ok1=$(shows_play "$window" "$dir/play-end.png")
   at_s "$t0" 62; DISPLAY=$DISP xdotool key Escape
   sample "$pid" 63 71 "$t0" idle_quit_cpu_pct >>"$dir/player.metrics"
@@ -113,7 +116,7 @@ for ((rep = 1; rep <= REPS; rep++)); do
   wait "$player_pid" || true
   cat "$d/player.metrics" >>"$d/metrics" 2>/dev/null || true
   if [[ $(metric "$d" ok) == 1 && $(metric "$d" in_play) == 1 ]]; then
-    for f in play_cpu_pct idle_ready_cpu_pct idle_quit_cpu_pct maxrss_mb; do
+    for f in play_cpu_pct xvfb_play_cpu_pct idle_ready_cpu_pct idle_quit_cpu_pct maxrss_mb; do
       row game "$rep" "$f" "$(metric "$d" "$f")"
     done
     row game "$rep" path "$(sed -n 's/^path=\([a-z]*\).*/\1/p' "$d/prog.log")"
@@ -145,6 +148,7 @@ med() { awk -F'\t' -v w="$1" -v f="$2" '$1 == w && $3 == f {print $4}' "$RUNS" |
   for f in play_cpu_pct maxrss_mb; do
     printf '%s\t%s\t%s\t%s\n' "$f" "$(med game $f)" "$(med floor $f)" "$(ratio "$(med game $f)" "$(med floor $f)")"
   done
+  printf '%s\t%s\t\t\n' xvfb_play_cpu_pct "$(med game xvfb_play_cpu_pct)"
   for f in idle_ready_cpu_pct idle_quit_cpu_pct; do
     printf '%s\t%s\t%s\t%s\n' "$f" "$(med game $f)" "$(med floor play_cpu_pct)" "$(ratio "$(med game $f)" "$(med floor play_cpu_pct)")"
   done
