@@ -74,5 +74,5 @@ if [[ $NATIVE == 1 ]]; then
   echo
   echo "== the native game under Xvfb (bench/measure-picture.sh, $REPS runs)"
   OUT=$OUT/native REPS=$REPS FLOOR=0 LATENCY=0 bash "$HERE/measure-picture.sh" "$BUILD" |
-    grep -E '^(figure|play_cpu_pct|idle_ready_cpu_pct|maxrss_mb)' | tee "$OUT/native.txt"
+    grep -E '^(figure|play_cpu_pct|xvfb_play_cpu_pct|idle_ready_cpu_pct|maxrss_mb)' | tee "$OUT/native.txt"
 fi
