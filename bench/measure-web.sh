@@ -6,8 +6,8 @@
 # canvas a second over PLAY_SECONDS of play and the longest gap between two, the CPU of every
 # chromium process, and the share of the page's time that is the machine's own; the CPU of a still
 # screen (the ready screen waiting for Enter) and the share of the canvas painted. The native game:
-# bench/measure-picture.sh (REPS runs, without the floor and the latency runs), its CPU in play and
-# on the ready screen.
+# bench/measure-picture.sh (REPS runs, without the floor and the latency runs), its CPU in play
+# with its X server's beside it, and on the ready screen.
 # Then the sizes of what the page loads, as served and gzipped.
 #
 # Env: REPS (3), PLAY_SECONDS (20), OUT (/tmp/spindropper-measure-web), NATIVE (1: also the
