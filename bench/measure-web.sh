@@ -8,7 +8,9 @@
 # screen (the ready screen waiting for Enter) and the share of the canvas painted. The native game:
 # bench/measure-picture.sh (REPS runs, without the floor and the latency runs), its CPU in play
 # with its X server's beside it, and on the ready screen.
-# Then the sizes of what the page loads, as served and gzipped.
+# Each run of the page is followed by one of the browser's floor (bench/web_floor.mjs: a bare page
+# putting a changing 320x200 frame on a 960x720 canvas 70 times a second), and the page's CPU is
+# given as a ratio to it. Then the sizes of what the page loads, as served and gzipped.
 #
 # Env: REPS (3), PLAY_SECONDS (20), OUT (/tmp/spindropper-measure-web), NATIVE (1: also the
 # native game), CHROMIUM_FLAGS (extra flags for chromium).
@@ -25,6 +27,7 @@ MODULES=$WEB_BUILD/npm/node_modules
 [[ -f $WEB/spindropper.wasm && -d $MODULES/playwright-core ]] ||
   { echo "run make web-test first (the page and playwright-core in $WEB_BUILD)" >&2; exit 1; }
 mkdir -p "$OUT"
+rm -f "$OUT"/web-*.txt "$OUT"/floor-*.txt
 
 median() {  # median NAME FILE...: the median of NAME=VALUE over the files
   local name=$1
@@ -44,6 +47,9 @@ for ((rep = 1; rep <= REPS; rep++)); do
     echo "WARNING: web run $rep was not in play at both ends of the sample; left out" >&2
   fi
   echo "web run $rep: $(tr '\n' ' ' <"$OUT/web-$rep.txt")"
+  # The browser's own floor for the picture, in turn with the page.
+  node "$HERE/web_floor.mjs" "$MODULES" "$PLAY_SECONDS" >"$OUT/floor-$rep.txt"
+  echo "floor run $rep: $(tr '\n' ' ' <"$OUT/floor-$rep.txt")"
 done
 
 echo
@@ -53,6 +59,17 @@ for name in ready_ms first_frame_ms load_to_frame_ms presents_per_s max_gap_ms p
   painted_rows_per_frame painted_pct unchanged_pct idle_ready_cpu_pct ready_unchanged_pct; do
   printf '%-20s %s\n' "$name" "$(median "$name" "${runs[@]}")"
 done | tee "$OUT/web-medians.txt"
+
+floors=("$OUT"/floor-*.txt)
+echo
+echo "== the browser's floor (bench/web_floor.mjs: the picture alone), medians of ${#floors[@]} runs"
+for name in presents_per_s floor_cpu_pct cpu_pct_renderer cpu_pct_gpu_process; do
+  printf '%-20s %s\n' "$name" "$(median "$name" "${floors[@]}")"
+done | tee "$OUT/floor-medians.txt"
+page_cpu=$(median page_cpu_pct "${runs[@]}")
+floor_cpu=$(median floor_cpu_pct "${floors[@]}")
+printf '%-20s %s\n' "page/floor" "$(awk -v a="$page_cpu" -v b="$floor_cpu" 'BEGIN {
+  if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else print "NA"}')"
 
 echo
 echo "== what the page loads (bytes, and gzip -9)"
