@@ -26,7 +26,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { descendantTicks, ticksPerSecond } from './web_cpu.mjs';
+import { cpuSample, cpuSince } from './web_cpu.mjs';
 import {
   SCREENS,
   installScreenReader,
@@ -77,11 +77,9 @@ try {
   // The ready screen waiting for Enter, a still screen, as the native measurement samples it.
   await page.waitForTimeout(1000);
   await page.evaluate(() => window.spindropper.resetStats());
-  const readyTicks0 = descendantTicks();
-  const readyWall0 = performance.now();
+  const readyStart = cpuSample();
   await page.waitForTimeout(readySeconds * 1000);
-  const readyTicks1 = descendantTicks();
-  const readyWallS = (performance.now() - readyWall0) / 1000;
+  const readyCpu = cpuSince(readyStart);
   const readyStats = await page.evaluate(() => ({ ...window.spindropper.stats }));
   const stillOnReady = await onScreen(page, 'readyForEnter');
   await pressUntil(page, 'Enter', 'play');
@@ -90,30 +88,26 @@ try {
 
   const inPlayAtStart = await onScreen(page, 'play');
   await page.evaluate(() => window.spindropper.resetStats());
-  const ticks0 = descendantTicks();
-  const kinds0 = descendantTicks.byKind;
-  const wall0 = performance.now();
+  const playStart = cpuSample();
+  const wall0 = playStart.atMs;
   // The player of the native measurement: right and fire, left and fire, every two seconds.
   for (let second = 0; second + 2 <= playSeconds; second += 2) {
     await page.keyboard.press(second % 4 === 0 ? 'ArrowRight' : 'ArrowLeft');
     await page.keyboard.press('Space');
     await page.waitForTimeout(Math.max(0, wall0 + (second + 2) * 1000 - performance.now()));
   }
-  const ticks1 = descendantTicks();
-  const kinds1 = descendantTicks.byKind;
-  const wall1 = performance.now();
+  const playCpu = cpuSince(playStart);
   const stats = await page.evaluate(() => ({ ...window.spindropper.stats, now: performance.now() }));
   const inPlayAtEnd = await onScreen(page, 'play');
 
   const sampleMs = stats.now - stats.sinceMs;
-  const wallS = (wall1 - wall0) / 1000;
   const out = {
     ready_ms: readyMs.toFixed(0),
     first_frame_ms: (firstFrame.frame - firstFrame.start).toFixed(0),
     load_to_frame_ms: (readyMs + firstFrame.frame - firstFrame.start).toFixed(0),
     presents_per_s: ((stats.presents * 1000) / sampleMs).toFixed(2),
     max_gap_ms: stats.maxGapMs.toFixed(1),
-    page_cpu_pct: ((100 * (ticks1 - ticks0)) / ticksPerSecond / wallS).toFixed(1),
+    page_cpu_pct: playCpu.pct.toFixed(1),
     machine_pct: ((100 * (stats.runningMs - stats.canvasMs)) / sampleMs).toFixed(2),
     canvas_pct: ((100 * stats.canvasMs) / sampleMs).toFixed(2),
     sample_s: (sampleMs / 1000).toFixed(1),
@@ -122,16 +116,13 @@ try {
     unchanged_pct: stats.presents ? ((100 * stats.unchangedFrames) / stats.presents).toFixed(1) : 'NA',
     in_play: inPlayAtStart && inPlayAtEnd ? 1 : 0,
     idle_ready_cpu_pct: stillOnReady
-      ? ((100 * (readyTicks1 - readyTicks0)) / ticksPerSecond / readyWallS).toFixed(1)
+      ? readyCpu.pct.toFixed(1)
       : 'NA',
     ready_unchanged_pct: readyStats.presents
       ? ((100 * readyStats.unchangedFrames) / readyStats.presents).toFixed(1)
       : 'NA',
   };
-  for (const kind of Object.keys(kinds1)) {
-    out[`cpu_pct_${kind.replace(/-/g, '_')}`] =
-      ((100 * (kinds1[kind] - (kinds0[kind] ?? 0))) / ticksPerSecond / wallS).toFixed(1);
-  }
+  for (const [name, pct] of Object.entries(playCpu.byKind)) out[name] = pct.toFixed(1);
   for (const [name, value] of Object.entries(out)) console.log(`${name}=${value}`);
 } finally {
   await context.close();

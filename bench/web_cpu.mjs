@@ -1,4 +1,6 @@
 // The CPU of the browser a benchmark started: every process below this one, read from /proc.
+//
+//   const start = cpuSample();  ...  const { pct, byKind } = cpuSince(start);
 
 import { readFileSync, readdirSync } from 'node:fs';
 
@@ -39,4 +41,24 @@ export function descendantTicks() {
   }
   descendantTicks.byKind = byKind;
   return total;
+}
+
+// The browser's ticks now, in all and by kind of process, and the moment they were read.
+export function cpuSample() {
+  const total = descendantTicks();
+  return { total, byKind: descendantTicks.byKind, atMs: performance.now() };
+}
+
+// The CPU the browser used since `start`, % of one core: in all (`pct`), and by kind of process
+// (`byKind`, named as the NAME=VALUE lines name them: cpu_pct_gpu_process and the like); and the
+// seconds it was measured over.
+export function cpuSince(start) {
+  const end = cpuSample();
+  const seconds = (end.atMs - start.atMs) / 1000;
+  const pct = (ticks) => (100 * ticks) / ticksPerSecond / seconds;
+  const byKind = {};
+  for (const kind of Object.keys(end.byKind)) {
+    byKind[`cpu_pct_${kind.replace(/-/g, '_')}`] = pct(end.byKind[kind] - (start.byKind[kind] ?? 0));
+  }
+  return { pct: pct(end.total - start.total), byKind, seconds };
 }

@@ -14,7 +14,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { descendantTicks, ticksPerSecond } from './web_cpu.mjs';
+import { cpuSample, cpuSince } from './web_cpu.mjs';
 import { launchBrowser, loadPlaywright } from '../tests/web/page_driver.mjs';
 
 const [nodeModules, secondsText] = process.argv.slice(2);
@@ -67,20 +67,13 @@ try {
   await tab.goto(`http://127.0.0.1:${server.address().port}/`);
   await tab.waitForFunction(() => window.presents > 140); // two seconds in
   const presents0 = await tab.evaluate(() => window.presents);
-  const ticks0 = descendantTicks();
-  const kinds0 = descendantTicks.byKind;
-  const wall0 = performance.now();
+  const start = cpuSample();
   await tab.waitForTimeout(seconds * 1000);
-  const ticks1 = descendantTicks();
-  const kinds1 = descendantTicks.byKind;
-  const wallS = (performance.now() - wall0) / 1000;
+  const cpu = cpuSince(start);
   const presents1 = await tab.evaluate(() => window.presents);
-  console.log(`presents_per_s=${((presents1 - presents0) / wallS).toFixed(2)}`);
-  console.log(`floor_cpu_pct=${((100 * (ticks1 - ticks0)) / ticksPerSecond / wallS).toFixed(1)}`);
-  for (const kind of Object.keys(kinds1)) {
-    const pct = (100 * (kinds1[kind] - (kinds0[kind] ?? 0))) / ticksPerSecond / wallS;
-    console.log(`cpu_pct_${kind.replace(/-/g, '_')}=${pct.toFixed(1)}`);
-  }
+  console.log(`presents_per_s=${((presents1 - presents0) / cpu.seconds).toFixed(2)}`);
+  console.log(`floor_cpu_pct=${cpu.pct.toFixed(1)}`);
+  for (const [name, pct] of Object.entries(cpu.byKind)) console.log(`${name}=${pct.toFixed(1)}`);
 } finally {
   await context.close();
   server.close();

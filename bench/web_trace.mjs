@@ -18,6 +18,7 @@ import { join } from 'node:path';
 
 import {
   CHROMIUM,
+  chromiumArgs,
   installScreenReader,
   loadPlaywright,
   pressUntil,
@@ -41,8 +42,11 @@ const playwright = loadPlaywright(nodeModules);
 const palette = readPalette(join(webFolder, 'SPINDRP.DAT'));
 const served = await startServer(webFolder);
 // A tracing browser is a plain one: the page as measure-web.sh plays it, without a profile.
-const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-const browser = await playwright.chromium.launch({ executablePath: CHROMIUM, headless: true, args });
+const browser = await playwright.chromium.launch({
+  executablePath: CHROMIUM,
+  headless: true,
+  args: chromiumArgs(),
+});
 try {
   const page = await browser.newPage({ viewport: { width: 1000, height: 940 } });
   await page.goto(served.url);

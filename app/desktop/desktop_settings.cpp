@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "app/desktop/build_version.h"
+#include "platform/services/host_files.h"
 
 namespace {
 
@@ -465,19 +466,6 @@ void SetTopKey(std::vector<std::string>& lines, const std::string& key, const st
   if (!found) lines.insert(lines.begin() + std::ptrdiff_t(topEnd), key + " = " + value);
 }
 
-// The file a path names once every link on the way is followed (at most 40 of them); nothing
-// when a link cannot be read.
-std::optional<fs::path> FollowLinks(const fs::path& path) {
-  std::error_code error;
-  fs::path target = path;
-  for (int links = 0; links < 40 && fs::is_symlink(target, error); ++links) {
-    const fs::path named = fs::read_symlink(target, error);
-    if (error) return std::nullopt;
-    target = named.is_absolute() ? named : target.parent_path() / named;
-  }
-  return target;
-}
-
 // Puts the lines in place of the file in one step, or not at all: written beside it as FILE.new
 // (its folder made when missing), given the old file's permissions (a file kept private stays
 // private) and renamed over it. Returns what went wrong, or nothing.
@@ -523,7 +511,9 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
   SetTopKey(lines, "mute", muted ? "true" : "false");
   // A settings file that is a link (to a folder of the player's own settings, say) stays one: the
   // new text replaces the file it names, made where it names when it is not there yet.
-  const std::optional<fs::path> target = FollowLinks(settingsFile);
-  if (!target) return settingsFile.string() + ": cannot be followed";
-  return ReplaceFile(*target, lines);
+  fs::path target;
+  if (FollowLinks(PosixFiles(), settingsFile, target) != 0) {
+    return settingsFile.string() + ": cannot be followed";
+  }
+  return ReplaceFile(target, lines);
 }

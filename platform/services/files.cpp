@@ -19,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kMaxOpenFiles = 15;  // what DOS leaves a program with FILES=20
-constexpr int kMostLinksFollowed = 40;
 
 // A new file's name: ".NAME.new-" and six letters or digits, beside the file it replaces.
 constexpr const char* kNewFileInfix = ".new-";
@@ -108,27 +107,6 @@ OpenFile* OpenOf(FileHandle& file) {
   if (file.openSlot < 0 || file.openSlot >= kMaxOpenFiles) return nullptr;
   OpenFile& open = files.open[file.openSlot];
   return open.descriptor >= 0 ? &open : nullptr;
-}
-
-// Where the file of a path really is: a symbolic link is followed to its target, link by link,
-// so that a save replaces the target and the link stays. Renamed over the link itself, the new
-// file would take the link's place and the target would keep the old table. A link to nothing
-// names the file to make.
-int FollowLinks(const fs::path& path, fs::path& followed) {
-  fs::path at = path;
-  for (int hops = 0; hops <= kMostLinksFollowed; ++hops) {
-    HostFileInfo info;
-    const int error = Disk().LinkStatus(at, info);
-    if (error == ENOENT || (error == 0 && info.kind != HostFileInfo::Kind::kLink)) {
-      followed = at;
-      return 0;
-    }
-    if (error != 0) return error;
-    fs::path target;
-    if (const int linkError = Disk().ReadLink(at, target)) return linkError;
-    at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
-  }
-  return ELOOP;
 }
 
 bool IsNewFileOf(const std::string& entry, const std::string& finalName) {
@@ -326,7 +304,7 @@ void FileCreate(FileHandle& file, uint16_t recordSize) {
   const int slot = FreeSlot();
   if (slot < 0) return Fail(4, "FileCreate", path, EMFILE);
   fs::path finalPath;
-  if (const int error = FollowLinks(path, finalPath)) {
+  if (const int error = FollowLinks(Disk(), path, finalPath)) {
     return Fail(ErrorFromErrno(error), "FileCreate", path, error);
   }
   // The new file takes the old one's mode, so that a table kept private stays private.

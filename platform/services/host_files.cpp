@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr int kMostLinksFollowed = 40;  // as Linux follows, then ELOOP
+
 constexpr std::array<const char*, 11> kStepNames = {
     "open",  "create", "read",   "write",        "seek",  "fsync",
     "close", "rename", "remove", "fsync-folder", "mkdir",
@@ -126,4 +128,22 @@ int FaultInjectingFiles::SyncFolder(const std::filesystem::path& folder) {
 int FaultInjectingFiles::CreateFolder(const std::filesystem::path& path, uint32_t mode) {
   if (const int error = Ask(FileStep::kCreateFolder, path, true)) return error;
   return inner_.CreateFolder(path, mode);
+}
+
+int FollowLinks(HostFileSystem& disk, const std::filesystem::path& path,
+                std::filesystem::path& followed) {
+  std::filesystem::path at = path;
+  for (int hops = 0; hops <= kMostLinksFollowed; ++hops) {
+    HostFileInfo info;
+    const int error = disk.LinkStatus(at, info);
+    if (error == ENOENT || (error == 0 && info.kind != HostFileInfo::Kind::kLink)) {
+      followed = at;
+      return 0;
+    }
+    if (error != 0) return error;
+    std::filesystem::path target;
+    if (const int linkError = disk.ReadLink(at, target)) return linkError;
+    at = (target.is_absolute() ? target : at.parent_path() / target).lexically_normal();
+  }
+  return ELOOP;
 }

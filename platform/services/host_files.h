@@ -75,6 +75,14 @@ class HostFileSystem {
 // The host's own file system. One for the process.
 HostFileSystem& PosixFiles();
 
+// Where the file of a path really is: a symbolic link is followed to its target, link by link (at
+// most 40, then ELOOP), so that a file written anew and renamed over it replaces the target and
+// the link stays; renamed over the link itself, the new file would take the link's place and the
+// target would keep the old contents. A link to nothing names the file to make. Returns 0 or the
+// host's error number.
+int FollowLinks(HostFileSystem& disk, const std::filesystem::path& path,
+                std::filesystem::path& followed);
+
 // The steps a test may fail or stop at. `onNewFile` marks the steps of writing a file anew (the
 // save of the record file): those on a file made by Create, its rename or removal, the fsync of
 // the folder it was renamed in, and the making of a missing folder for it.

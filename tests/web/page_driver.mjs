@@ -21,15 +21,20 @@ export async function startServer(webFolder) {
   return { server, url: `http://127.0.0.1:${server.address().port}/` };
 }
 
-// A browser on the profile folder: what one visit writes to IndexedDB, the next one reads.
-export async function launchBrowser(playwright, profileFolder, extraArgs = []) {
-  // Chromium's sandbox cannot start as root; as any other user it stays on.
+// Chromium's flags: the caller's, and no sandbox as root, where it cannot start (as any other
+// user it stays on).
+export function chromiumArgs(extraArgs = []) {
   const args = [...extraArgs];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return args;
+}
+
+// A browser on the profile folder: what one visit writes to IndexedDB, the next one reads.
+export async function launchBrowser(playwright, profileFolder, extraArgs = []) {
   return playwright.chromium.launchPersistentContext(profileFolder, {
     executablePath: CHROMIUM,
     headless: true,
-    args,
+    args: chromiumArgs(extraArgs),
     viewport: { width: 1000, height: 940 },
   });
 }
