@@ -12,7 +12,7 @@
 #include <string>
 
 #include "game/program.h"
-#include "tools/headless/runner.h"
+#include "replay/player.h"
 
 namespace {
 

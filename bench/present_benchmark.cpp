@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/picture_scaler.h"
+#include "platform/host/picture/picture_scaler.h"
 #include "platform/host/sdl/sdl_host.h"
 
 namespace {

@@ -45,7 +45,7 @@
 #include "game/high_scores.h"
 #include "graphics/display.h"
 #include "graphics/palette.h"
-#include "platform/host/bios_keys.h"
+#include "platform/host/keyboard/bios_keys.h"
 #include "platform/host/virtual/virtual_host.h"
 #include "platform/services/heap.h"
 #include "platform/services/host_files.h"

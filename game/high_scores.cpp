@@ -5,7 +5,7 @@
 #include "graphics/lines.h"
 #include "graphics/palette.h"
 #include "input/keyboard_helpers.h"
-#include "platform/host/bios_keys.h"
+#include "platform/host/keyboard/bios_keys.h"
 #include "platform/services/bios_keyboard.h"
 #include "platform/services/files.h"
 #include "text/draw_text.h"

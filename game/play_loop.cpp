@@ -7,7 +7,7 @@
 #include "graphics/lines.h"
 #include "graphics/sprites.h"
 #include "input/keyboard_helpers.h"
-#include "platform/host/bios_keys.h"
+#include "platform/host/keyboard/bios_keys.h"
 #include "platform/services/bios_keyboard.h"
 #include "platform/services/random.h"
 #include "sound/sound_card.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/host/bios_keys.h"
+#include "platform/host/keyboard/bios_keys.h"
 #include "platform/services/bios_keyboard.h"
 
 void FlushKeys() {

@@ -23,9 +23,9 @@
 #include "platform/host/sdl/sdl_message_box.h"
 #include "platform/services/file_places.h"
 #include "platform/services/program.h"
+#include "replay/player.h"
+#include "replay/recorder.h"
 #include "resources/resource_file.h"
-#include "tools/headless/recorder.h"
-#include "tools/headless/runner.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "platform/core/machine.h"
-#include "platform/host/code_page_850.h"
 #include "platform/host/host.h"
+#include "platform/host/keyboard/code_page_850.h"
 
 namespace {
 

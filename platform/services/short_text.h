@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/code_page_850.h"
+#include "platform/host/keyboard/code_page_850.h"
 
 template <std::size_t MaxLength>
 class BasicShortText {

@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/colour.h"
-#include "platform/host/png_image.h"
+#include "platform/host/picture/colour.h"
+#include "platform/host/picture/png_image.h"
+#include "replay/player.h"
 #include "resources/resource_file_layout.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
-#include "tools/headless/runner.h"
 
 namespace {
 

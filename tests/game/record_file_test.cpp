@@ -18,8 +18,8 @@
 
 #include "game/program.h"
 #include "platform/services/memory_files.h"
+#include "replay/player.h"
 #include "tests/support/temp_folder.h"
-#include "tools/headless/runner.h"
 
 namespace {
 

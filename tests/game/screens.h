@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
-#include "tools/headless/runner.h"
+#include "replay/player.h"
 
 enum class Screen : uint8_t {
   Other,         // the title, the curtains, the banner...

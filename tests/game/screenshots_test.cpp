@@ -8,7 +8,7 @@
 
 #include "game/game_assets.h"
 #include "graphics/sprites.h"
-#include "platform/host/png_image.h"
+#include "platform/host/picture/png_image.h"
 #include "tests/game/screens.h"
 #include "tests/support/temp_folder.h"
 

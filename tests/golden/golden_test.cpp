@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "game/program.h"
-#include "platform/host/png_image.h"
+#include "platform/host/picture/png_image.h"
+#include "replay/player.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
-#include "tools/headless/runner.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "graphics/display.h"
 #include "graphics/sprites.h"
-#include "platform/host/png_image.h"
+#include "platform/host/picture/png_image.h"
 #include "text/draw_text.h"
 #include "text/fonts.h"
 #include "tools/data_file_run.h"

@@ -5,7 +5,7 @@
 // Prints the game's console output and a "frame N HASH" line for each hash of the script, writes
 // its PNG files, and exits with the game's own exit code (125 when the runner itself could not
 // run). Without a run folder the game runs in a fresh temporary folder holding a copy of the data
-// file, removed afterwards. The script format is in docs/headless.md.
+// file, removed afterwards. The script format is in replay/FORMAT.md.
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +18,7 @@
 #include <system_error>
 
 #include "game/program.h"
-#include "tools/headless/runner.h"
+#include "replay/player.h"
 #include "tools/headless/stop_points.h"
 #include "tools/headless/temporary_folder.h"
 

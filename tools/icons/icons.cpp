@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "graphics/sprites.h"
-#include "platform/host/colour.h"
-#include "platform/host/png_image.h"
+#include "platform/host/picture/colour.h"
+#include "platform/host/picture/png_image.h"
 #include "tools/data_file_run.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Gamepads through SDL's game controller API, in the terms of the seam's gamepad mapping
-// (platform/host/player_input.h): SDL's buttons are the controls of the same places, its left
-// stick the stick's four directions. Each gamepad plugged in gives keystrokes of its own.
+// (platform/host/keyboard/player_input.h): SDL's buttons are the controls of the same places, its
+// left stick the stick's four directions. Each gamepad plugged in gives keystrokes of its own.
 
 #include <SDL_gamecontroller.h>
 
@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/host/player_input.h"
+#include "platform/host/keyboard/player_input.h"
 
 // The control of an SDL button; nothing for the buttons the mapping has no place for (the guide
 // button, the sticks' clicks, the paddles).

@@ -13,12 +13,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/frame_pacing.h"
 #include "platform/host/host.h"
-#include "platform/host/pc_keyboard.h"
-#include "platform/host/picture_scaler.h"
-#include "platform/host/player_input.h"
-#include "platform/host/present_path.h"
+#include "platform/host/keyboard/pc_keyboard.h"
+#include "platform/host/keyboard/player_input.h"
+#include "platform/host/picture/frame_pacing.h"
+#include "platform/host/picture/picture_scaler.h"
+#include "platform/host/picture/present_path.h"
 #include "platform/host/sdl/audio_mixer.h"
 #include "platform/host/sdl/sdl_gamepad.h"
 #include "platform/host/sdl/sdl_host_settings.h"

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
-#include "platform/host/frame_pacing.h"
-#include "platform/host/picture_scaler.h"
-#include "platform/host/player_input.h"
-#include "platform/host/present_path.h"
+#include "platform/host/keyboard/player_input.h"
+#include "platform/host/picture/frame_pacing.h"
+#include "platform/host/picture/picture_scaler.h"
+#include "platform/host/picture/present_path.h"
 
 namespace {
 

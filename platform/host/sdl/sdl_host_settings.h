@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/settings.h"
+#include "platform/host/settings/settings.h"
 
 struct SdlHostSettings {
   bool soundOff = false;

@@ -1,13 +1,14 @@
 #pragma once
-// SDL's keys in the terms of the PC keyboard table (platform/host/pc_keyboard.h): SDL's scan
-// codes are the USB HID usage ids the table is keyed by, its key codes give the layout's letter.
+// SDL's keys in the terms of the PC keyboard table (platform/host/keyboard/pc_keyboard.h): SDL's
+// scan codes are the USB HID usage ids the table is keyed by, its key codes give the layout's
+// letter.
 
 #include <SDL_keycode.h>
 #include <SDL_scancode.h>
 
 #include <cstdint>
 
-#include "platform/host/pc_keyboard.h"
+#include "platform/host/keyboard/pc_keyboard.h"
 
 inline uint16_t HidKeyOf(SDL_Scancode scancode) { return uint16_t(scancode); }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/colour.h"
+#include "platform/host/picture/colour.h"
 #include "platform/host/sdl/sdl_window_system.h"
 
 namespace {

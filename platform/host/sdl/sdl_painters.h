@@ -15,8 +15,8 @@
 #include <memory>
 #include <span>
 
-#include "platform/host/picture_scaler.h"
-#include "platform/host/present_path.h"
+#include "platform/host/picture/picture_scaler.h"
+#include "platform/host/picture/present_path.h"
 
 class Painter {
  public:

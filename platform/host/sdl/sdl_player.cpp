@@ -5,11 +5,11 @@
 #include <ctime>
 #include <string>
 
-#include "platform/host/png_image.h"
-#include "platform/host/screenshot_files.h"
+#include "platform/host/picture/png_image.h"
+#include "platform/host/picture/screenshot_files.h"
+#include "platform/host/picture/shown_picture.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/host/sdl/sdl_keys.h"
-#include "platform/host/shown_picture.h"
 
 namespace {
 

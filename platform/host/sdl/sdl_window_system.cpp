@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host/present_path.h"
+#include "platform/host/picture/present_path.h"
 
 namespace {
 

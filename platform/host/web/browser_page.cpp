@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host/letterbox.h"
+#include "platform/host/picture/letterbox.h"
 
 // The page layer's functions (web_host_library.js). spindropper_page_sleep_until is the one that
 // suspends the program (it is in ASYNCIFY_IMPORTS).

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/host/browser_keys.h"
-#include "platform/host/code_page_850.h"
-#include "platform/host/colour.h"
+#include "platform/host/keyboard/browser_keys.h"
+#include "platform/host/keyboard/code_page_850.h"
+#include "platform/host/picture/colour.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/keyboard/pc_keyboard.h"
 #include "platform/host/pausable_clock.h"
-#include "platform/host/pc_keyboard.h"
 
 // A rectangle of the canvas, in its pixels; empty (no width or no height) for none.
 struct CanvasRect {

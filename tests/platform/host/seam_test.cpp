@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "platform/host/browser_keys.h"
-#include "platform/host/colour.h"
+#include "platform/host/keyboard/browser_keys.h"
+#include "platform/host/keyboard/pc_keyboard.h"
 #include "platform/host/pausable_clock.h"
-#include "platform/host/pc_keyboard.h"
+#include "platform/host/picture/colour.h"
 
 namespace {
 

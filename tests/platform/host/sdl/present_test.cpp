@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/colour.h"
-#include "platform/host/picture_scaler.h"
-#include "platform/host/png_image.h"
+#include "platform/host/picture/colour.h"
+#include "platform/host/picture/picture_scaler.h"
+#include "platform/host/picture/png_image.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "tests/support/child_process.h"
 #include "tests/support/xvfb_server.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/colour.h"
-#include "platform/host/letterbox.h"
-#include "platform/host/pc_keyboard.h"
+#include "platform/host/keyboard/pc_keyboard.h"
+#include "platform/host/picture/colour.h"
+#include "platform/host/picture/letterbox.h"
 #include "platform/host/sdl/audio_mixer.h"
 #include "platform/host/sdl/sdl_gamepad.h"
 #include "platform/host/sdl/sdl_host.h"

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/colour.h"
+#include "platform/host/picture/colour.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"

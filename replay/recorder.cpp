@@ -1,0 +1,99 @@
+#include "replay/recorder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "replay/player.h"
+
+std::unique_ptr<ReplayRecorder> ReplayRecorder::Open(const std::filesystem::path& path,
+                                                     const Start& start, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) {
+    if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  std::unique_ptr<ReplayRecorder> recorder(new ReplayRecorder(path, file));
+  recorder->Line(ReplayHeaderLine(start.dataFileHash));
+  recorder->Line("# A game of Spindropper" +
+                 (start.madeBy.empty() ? std::string() : " recorded by " + start.madeBy) +
+                 "; play it again with: spindropper-headless " + path.filename().string());
+  if (!start.hasAudio) recorder->Line("audio off");
+  if (!start.canOpenDisplay) recorder->Line("display off");
+  for (const ScriptFile& startFile : start.files) {
+    recorder->Line("file " + startFile.name + " " +
+                   (startFile.bytes ? HexText(*startFile.bytes) : std::string("none")));
+  }
+  if (!recorder->Ok()) {
+    if (error) *error = recorder->Error();
+    return nullptr;
+  }
+  return recorder;
+}
+
+ReplayRecorder::ReplayRecorder(std::filesystem::path path, std::FILE* file)
+    : path_(std::move(path)), file_(file) {}
+
+ReplayRecorder::~ReplayRecorder() {
+  if (file_) std::fclose(file_);
+}
+
+void ReplayRecorder::Line(const std::string& text) {
+  if (!file_ || !error_.empty()) return;
+  if (std::fputs(text.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF ||
+      std::fflush(file_) != 0) {
+    error_ = "cannot write " + path_.string() + ": " + std::strerror(errno);
+  }
+}
+
+void ReplayRecorder::TimeOfDayGiven(const TimeOfDay& time) {
+  // The game seeds once, at start-up; a script has one seed.
+  if (seedWritten_) return;
+  seedWritten_ = true;
+  const uint32_t hundredths =
+      ((uint32_t(time.hours) * 60 + time.minutes) * 60 + time.seconds) * 100 + time.hundredths;
+  Line("seed " + std::to_string(hundredths));
+}
+
+void ReplayRecorder::EventGiven(int64_t machineNs, const HostEvent& event) {
+  const std::string at = ScriptTimeText(machineNs);
+  switch (event.kind) {
+    case HostEvent::Kind::Keystroke:
+      Line("key " + at + " " + KeyTokenText(event.character, event.scanCode));
+      break;
+    case HostEvent::Kind::Break: Line("break " + at); break;
+    case HostEvent::Kind::Close: Line("stop " + at); break;
+    case HostEvent::Kind::Pause:
+    case HostEvent::Kind::Resume: break;  // the machine's own: the game never sees them
+  }
+}
+
+void ReplayRecorder::KeepFrame(uint64_t retrace, const std::string& comment) {
+  Line("hash " + std::to_string(retrace) + (comment.empty() ? "" : "  # " + comment));
+}
+
+void ReplayRecorder::Finish(int exitCode) {
+  Line("# the game ended with exit code " + std::to_string(exitCode));
+  if (file_ && std::fclose(file_) != 0 && error_.empty()) {
+    error_ = "cannot write " + path_.string() + ": " + std::strerror(errno);
+  }
+  file_ = nullptr;
+}
+
+ScriptFile ScriptFileIn(const std::filesystem::path& folder, const std::string& name,
+                        bool* tooLarge) {
+  namespace fs = std::filesystem;
+  ScriptFile file{name, std::nullopt};
+  if (tooLarge) *tooLarge = false;
+  const fs::path path = FileOfNameIn(folder, name);
+  if (path.empty()) return file;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.size() > kScriptFileMaxBytes) {
+    if (tooLarge) *tooLarge = true;
+    bytes.resize(kScriptFileMaxBytes);
+  }
+  file.bytes = std::move(bytes);
+  return file;
+}
