@@ -111,6 +111,24 @@ std::string ParseStep(const ScreenStep& step, Script& parsed) {
 // game's time the window closes.
 constexpr int64_t kStepsTimeLimitNs = int64_t(20) * 60 * 1'000'000'000;
 
+// The game's time of the script's last line: its last key, break, stop, frame or pause.
+int64_t LastLineNs(const Script& script) {
+  int64_t last = 0;
+  for (const ScriptKey& key : script.keys) {
+    last = std::max(last, MachineTimeNs({key.retrace, key.offsetNs}));
+  }
+  for (const ScriptTime& time : script.breaks) last = std::max(last, MachineTimeNs(time));
+  if (script.stopRetrace) {
+    last = std::max(last, MachineTimeNs({*script.stopRetrace, script.stopOffsetNs}));
+  }
+  for (uint64_t retrace : script.hashes) last = std::max(last, RetraceStartNs(retrace));
+  for (const ScriptPng& png : script.pngs) last = std::max(last, RetraceStartNs(png.retrace));
+  for (const ScriptPause& pause : script.pauses) {
+    last = std::max(last, RetraceStartNs(pause.retrace));
+  }
+  return last;
+}
+
 }  // namespace
 
 RunResult RunScript(const Script& script, const RunSettings& settings) {
@@ -170,8 +188,13 @@ RunResult RunScript(const Script& script, const RunSettings& settings) {
   }
 
   // While a step waits for its screen, the game may wait for a key that only a later step gives:
-  // the input is not over then.
-  if (!settings.steps.empty()) host.ScheduleClose(kStepsTimeLimitNs);
+  // the input is not over then. Without steps the replay is over a while after its last line,
+  // even where the game never waits for a key (the title glides its prompt for ever).
+  if (!settings.steps.empty()) {
+    host.ScheduleClose(kStepsTimeLimitNs);
+  } else {
+    host.ScheduleClose(hostTimeOf(LastLineNs(script) + kReplayEndsAfterLastLineNs));
+  }
 
   // What is wanted at each retrace: whether a frame was shown there, and the PNG files in the
   // order the script names them. Steps add to both as they come.

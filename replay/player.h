@@ -114,4 +114,10 @@ struct RunResult {
 // replaced, a player's table least of all).
 std::string PrepareRunFolder(const Script& script, const std::filesystem::path& runFolder);
 
+// A replay is over this much of the game's time after its last line at the latest: the window
+// closes then. Enough for a game left without keys to run to its end and the name entry (the
+// spiders drop faster every 20 seconds, to level 20 at 6 minutes 20); a game that waits for a
+// key once the script has none to give ends at once.
+inline constexpr int64_t kReplayEndsAfterLastLineNs = int64_t(10) * 60 * 1'000'000'000;
+
 RunResult RunScript(const Script& script, const RunSettings& settings);

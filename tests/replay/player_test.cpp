@@ -12,6 +12,7 @@
 #include "platform/host/host.h"
 #include "platform/services/bios_keyboard.h"
 #include "platform/services/console.h"
+#include "platform/services/waits.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -123,6 +124,36 @@ TEST(RunScript, AFrameShowsAKeyFromTheRetraceAfterItArrives) {
   EXPECT_EQ(result.hashed[3].pixels, std::vector<uint8_t>(64000, 'B'));
   EXPECT_EQ(result.hashed[3].palette.size(), 768u);
   EXPECT_TRUE(result.missedRetraces.empty());
+}
+
+// A program that never reads a key and never ends: it shows its frames and waits, as the title
+// glides its prompt.
+void NeverReadsAKeyEntry() {
+  SetRetraceListener(ShowDisplay);
+  for (;;) DelayMs(1000);
+}
+
+TEST(RunScript, AReplayIsOverABoundedTimeAfterItsLastLine) {
+  const uint64_t bound = uint64_t(RetraceIndexAt(kReplayEndsAfterLastLineNs));
+  const struct {
+    const char* name;
+    std::string script;
+    uint64_t lastLineRetrace;
+  } cases[] = {
+      {"no line at all", "", 0},
+      {"a key last", "key 700 A", 700},
+      {"a frame last", "key 10 A\nhash 900", 900},
+      // The pause adds its length on the host's clock, never to the game's retraces.
+      {"a pause last", "key 10 A\npause 800 5000", 800},
+  };
+  for (const auto& c : cases) {
+    RunSettings settings;
+    settings.entry = NeverReadsAKeyEntry;
+    const RunResult result = RunScript(Parsed(c.script.c_str()), settings);
+    EXPECT_EQ(result.exitCode, 255) << c.name;
+    // Closed at the bound: a frame at every retrace up to it, none after.
+    EXPECT_EQ(result.framesPresented, c.lastLineRetrace + bound) << c.name;
+  }
 }
 
 TEST(RunScript, StopClosesTheWindowAndLaterFramesAreMissed) {
