@@ -15,7 +15,7 @@ std::unique_ptr<ReplayRecorder> ReplayRecorder::Open(const std::filesystem::path
     return nullptr;
   }
   std::unique_ptr<ReplayRecorder> recorder(new ReplayRecorder(path, file));
-  recorder->Line(ReplayHeaderLine(start.dataFileHash));
+  recorder->Line(ReplayHeaderLine(start.dataFileHash, start.ticket));
   recorder->Line("# A game of Spindropper" +
                  (start.madeBy.empty() ? std::string() : " recorded by " + start.madeBy) +
                  "; play it again with: spindropper-headless " + path.filename().string());

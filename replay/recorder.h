@@ -28,6 +28,7 @@ class ReplayRecorder final : public MachineRecorder {
   // and the run folder's files.
   struct Start {
     uint64_t dataFileHash = 0;
+    std::string ticket;  // the world table's ticket the game is played under; empty: none
     bool hasAudio = true;
     bool canOpenDisplay = true;
     std::vector<ScriptFile> files;

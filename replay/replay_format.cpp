@@ -73,7 +73,7 @@ bool ParseHash(std::string_view text, uint64_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// "replay VERSION" and then NAME VALUE pairs; format 1 knows the pair "data HASH".
+// "replay VERSION" and then NAME VALUE pairs: "data HASH" and "ticket TICKET".
 std::string ParseReplayLine(const std::vector<Token>& tokens, Script& script) {
   uint64_t version = 0;
   if (tokens.size() < 2 || tokens[1].quoted ||
@@ -89,8 +89,17 @@ std::string ParseReplayLine(const std::vector<Token>& tokens, Script& script) {
   script.formatVersion = int(version);
   for (std::size_t at = 2; at < tokens.size(); at += 2) {
     const std::string& name = tokens[at].text;
+    if (!tokens[at].quoted && name == "ticket") {
+      if (!script.ticket.empty()) return "the ticket is given twice";
+      if (at + 1 >= tokens.size() || tokens[at + 1].quoted || !IsTicketText(tokens[at + 1].text)) {
+        return "'ticket' takes the world table's ticket: at most " +
+               std::to_string(kTicketMaxLength) + " letters, digits, '-', '_' and '.'";
+      }
+      script.ticket = tokens[at + 1].text;
+      continue;
+    }
     if (tokens[at].quoted || name != "data") {
-      return "unknown field '" + name + "' of the replay line (there is: data)";
+      return "unknown field '" + name + "' of the replay line (there are: data, ticket)";
     }
     if (script.dataFileHash) return "the data file's hash is given twice";
     uint64_t hash = 0;
@@ -415,6 +424,19 @@ std::string HashText(uint64_t hash) {
 
 uint64_t DataFileHash(std::span<const uint8_t> bytes) { return Fnv1a64(bytes); }
 
-std::string ReplayHeaderLine(uint64_t dataFileHash) {
-  return "replay " + std::to_string(kReplayFormatVersion) + " data " + HashText(dataFileHash);
+bool IsTicketText(std::string_view text) {
+  if (text.empty() || text.size() > kTicketMaxLength) return false;
+  for (const char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+std::string ReplayHeaderLine(uint64_t dataFileHash, std::string_view ticket) {
+  std::string line =
+      "replay " + std::to_string(kReplayFormatVersion) + " data " + HashText(dataFileHash);
+  if (!ticket.empty()) line.append(" ticket ").append(ticket);
+  return line;
 }

@@ -90,13 +90,19 @@ struct Script {
   bool hasAudio = true;
   bool canOpenDisplay = true;
   int pngScale = 1;
-  // From the first line, "replay VERSION data HASH": the format version (0 when the script has
-  // no such line, and it is read as format 1) and the hash of the data file it was made with
-  // (DataFileHash in runner.h; ReplayHeaderLine there writes the line). Without a hash the script
-  // plays with any data file.
+  // From the first line, "replay VERSION data HASH ticket TICKET": the format version (0 when
+  // the script has no such line, and it is read as format 1), the hash of the data file it was
+  // made with (DataFileHash; ReplayHeaderLine writes the line), and the world table's ticket the
+  // game was played under, if any. Without a hash the script plays with any data file.
   int formatVersion = 0;
   std::optional<uint64_t> dataFileHash;
+  std::string ticket;  // empty: played under no ticket
 };
+
+// The longest ticket a replay's first line may carry, and the characters it may hold: letters,
+// digits, '-', '_' and '.' (the signed ticket of a world table server, in base64url).
+inline constexpr std::size_t kTicketMaxLength = 512;
+bool IsTicketText(std::string_view text);
 
 // FNV-1a, 64 bits.
 uint64_t Fnv1a64(std::span<const uint8_t> bytes, uint64_t hash = 0xcbf29ce484222325ull);
@@ -107,8 +113,9 @@ std::string HashText(uint64_t hash);
 // The hash a replay names its data file by: FNV-1a over all of the file's bytes.
 uint64_t DataFileHash(std::span<const uint8_t> bytes);
 // The first line of a replay made with the data file of this hash, without its line end:
-// "replay 2 data 9f3c0a1b2c3d4e5f".
-std::string ReplayHeaderLine(uint64_t dataFileHash);
+// "replay 2 data 9f3c0a1b2c3d4e5f", with " ticket TICKET" after it when a ticket is given (it
+// must be IsTicketText).
+std::string ReplayHeaderLine(uint64_t dataFileHash, std::string_view ticket = {});
 
 // The time of day that stands for the seed.
 TimeOfDay SeedTimeOfDay(uint32_t seed);

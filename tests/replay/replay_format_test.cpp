@@ -96,6 +96,15 @@ TEST(Script, TheFirstLineMayNameTheFormatAndTheDataFile) {
   EXPECT_EQ(versionOnly.script.formatVersion, 1);
   EXPECT_FALSE(versionOnly.script.dataFileHash.has_value());
 
+  const ScriptParse ticketed =
+      ParseScript("replay 2 data 00af63dc4c8601ec ticket eyJzIjo1fQ.abc-_9\nseed 5\n");
+  ASSERT_TRUE(ticketed.Ok()) << ticketed.error;
+  EXPECT_EQ(ticketed.script.ticket, "eyJzIjo1fQ.abc-_9");
+  EXPECT_EQ(ticketed.script.dataFileHash, uint64_t(0x00af63dc4c8601ecull));
+  EXPECT_EQ(ReplayHeaderLine(0x00af63dc4c8601ecull, "eyJzIjo1fQ.abc-_9"),
+            "replay 2 data 00af63dc4c8601ec ticket eyJzIjo1fQ.abc-_9");
+  EXPECT_TRUE(named.script.ticket.empty());
+
   // A script without the line is read as it always was.
   const ScriptParse plain = ParseScript("seed 5\nkey 3 Enter");
   ASSERT_TRUE(plain.Ok()) << plain.error;
@@ -115,7 +124,7 @@ TEST(Script, DefaultsAreSeedZeroSoundDisplayNoStop) {
 
 struct ErrorCase {
   const char* name;
-  const char* script;
+  std::string script;
   const char* error;
 };
 
@@ -188,7 +197,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ReplayHashTwice", "replay 1 data 0123456789abcdef data 0123456789abcdef",
                   "line 1: the data file's hash is given twice"},
         ErrorCase{"ReplayUnknownField", "replay 1 art 7",
-                  "line 1: unknown field 'art' of the replay line"}),
+                  "line 1: unknown field 'art' of the replay line"},
+        ErrorCase{"TicketMissing", "replay 2 ticket", "line 1: 'ticket' takes the world table's"},
+        ErrorCase{"TicketWithAForeignCharacter", "replay 2 ticket ab/cd",
+                  "line 1: 'ticket' takes the world table's"},
+        ErrorCase{"TicketTooLong", "replay 2 ticket " + std::string(513, 'a'),
+                  "line 1: 'ticket' takes the world table's"},
+        ErrorCase{"TicketTwice", "replay 2 ticket a ticket b",
+                  "line 1: the ticket is given twice"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Script, FormatTwoGivesMomentsBetweenRetracesBreaksAndTheRunFoldersFiles) {
