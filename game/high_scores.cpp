@@ -114,6 +114,7 @@ void DrawRows() {
 
 BasicShortText<kNameLength> TakeName() {
   NameEntry entry;
+  RequestKeys(KeyRequest{KeysWanted::kText, {}});
   FlushKeys();
   for (;;) {
     CopyPage(BackdropPage(), WorkPage());
@@ -129,6 +130,7 @@ BasicShortText<kNameLength> TakeName() {
     }
     ApplyNameKey(entry, code);
   }
+  RequestKeys(KeyRequest{KeysWanted::kNone, {}});  // the name is in
   while (entry.name.Length() < kNameLength) entry.name.Append(' ');
   return entry.name;
 }

@@ -126,6 +126,7 @@ ShortText PanelText(const PlayState& state) {
 }
 
 void StartGame(PlayState& state) {
+  RequestKeys(KeyRequest{KeysWanted::kPlay, {}});
   FlushKeys();
   state.shots = {};
   state.spiderY = {};
@@ -189,7 +190,10 @@ bool PlayFrame(PlayState& state) {
     case kKeyFire:
       if (!state.firing) state.firing = true;
       break;
-    case kKeyEscape: QuitDialog(); break;
+    case kKeyEscape:
+      QuitDialog();
+      RequestKeys(KeyRequest{KeysWanted::kPlay, {}});  // the quit declined: the game goes on
+      break;
     default: break;
   }
 

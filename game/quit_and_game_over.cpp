@@ -10,6 +10,7 @@
 #include "graphics/palette.h"
 #include "graphics/sprites.h"
 #include "input/keyboard_helpers.h"
+#include "platform/services/bios_keyboard.h"
 #include "platform/services/console.h"
 #include "platform/services/heap.h"
 #include "platform/services/program.h"
@@ -102,6 +103,7 @@ void Curtain(uint8_t colour) {
 
 void GameOverSequence() {
   Clock().frozen = true;
+  RequestKeys(KeyRequest{KeysWanted::kNone, {}});  // no key counts until the table asks
   const GameAssets& assets = Assets();
   PlaySample(assets.gameOverSample, ResourceFile::kGameOverSampleBytes, kGameOverSampleRateHz);
   Curtain(kGameOverColour);

@@ -58,6 +58,7 @@ void CreditLine() {
 void GlidePromptUntilEnter() {
   Prompt prompt;
   uint8_t key = 0;
+  RequestKeys(KeyRequest{KeysWanted::kEnter, {}});
   FlushKeys();  // keys pressed during the logos and the credit line do not count
   while (key != BiosCharacter::kEnter) {
     if (KeyAvailable()) {

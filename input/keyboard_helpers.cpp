@@ -11,6 +11,7 @@ void FlushKeys() {
 }
 
 void WaitEnter() {
+  RequestKeys(KeyRequest{KeysWanted::kEnter, {}});
   FlushKeys();
   while (ReadKeyCode() != BiosCharacter::kEnter) {
   }
@@ -19,7 +20,12 @@ void WaitEnter() {
 uint8_t WaitKeyFrom(const ShortText& set) {
   // Only the first 50 characters of the set take part; the rest of the table is empty.
   std::array<std::optional<uint8_t>, 50> table{};
-  for (std::size_t i = 0; i < table.size() && i < set.Length(); ++i) table[i] = set[i];
+  KeyRequest request{KeysWanted::kAnswer, {}};
+  for (std::size_t i = 0; i < table.size() && i < set.Length(); ++i) {
+    table[i] = set[i];
+    request.answers.push_back(char(set[i]));
+  }
+  RequestKeys(request);
   for (;;) {
     const uint8_t key = ReadKeyCode();
     for (const auto& entry : table) {

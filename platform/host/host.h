@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/keyboard/bios_keys.h"
+
 inline constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
 struct HostEvent {
@@ -63,6 +65,9 @@ class Host {
   // True when no event can ever come again (a finished script): a wait for a key would never end.
   virtual bool InputExhausted() { return false; }
   virtual TimeOfDay LocalTime() = 0;
+  // The program's key loop that begins now waits for these keys (bios_keys.h). A host that draws
+  // keys of its own shows these; the others need not listen.
+  virtual void KeysRequested(const KeyRequest& /*request*/) {}
 
   // A file the program saved is in place in its folder: written, flushed and put over the old one.
   // A host that keeps the folder somewhere else (the browser's IndexedDB) stores it now.

@@ -9,11 +9,6 @@
 
 namespace {
 
-struct Keystroke {
-  uint8_t character = 0;
-  uint8_t scanCode = 0;
-};
-
 // A ring of 15 keystrokes, as the BIOS keeps in its 16-word buffer with one word left free.
 struct KeyboardState {
   std::array<Keystroke, kKeyboardBufferKeystrokes> buffer{};
@@ -70,6 +65,8 @@ uint8_t ReadKeyCode() {
   }
   return key.character;
 }
+
+void RequestKeys(const KeyRequest& request) { MachineHost().KeysRequested(request); }
 
 bool PushKeystroke(uint8_t character, uint8_t scanCode) {
   if (keyboard.count == kKeyboardBufferKeystrokes) return false;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "platform/host/keyboard/bios_keys.h"
+
 inline constexpr int kKeyboardBufferKeystrokes = 15;
 
 // True when ReadKeyCode would return at once: a keystroke is waiting, the scan code of an
@@ -17,6 +19,10 @@ bool KeyAvailable();
 // code back for the next call. After the break key it writes "^C", ends the line and ends the
 // program with exit code 255.
 uint8_t ReadKeyCode();
+
+// Tells the host what the key loop that begins now waits for, so that a host without a keyboard of
+// its own can show those keys. It changes nothing of the buffer or of what the loop reads.
+void RequestKeys(const KeyRequest& request);
 
 // Puts a keystroke into the buffer as the keyboard interrupt would; false when the buffer is full.
 bool PushKeystroke(uint8_t character, uint8_t scanCode);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 struct Keystroke {
@@ -68,3 +69,22 @@ std::optional<Keystroke> NamedKeystroke(std::string_view name);
 // The keystroke of an ordinary character typed on a US keyboard: its code and its key's scan code
 // (0 when the character has no key of its own).
 Keystroke KeystrokeOfCharacter(uint8_t character);
+
+// What a key loop of the program waits for, told to the host as the loop begins. A PC's keyboard
+// has every key at all times, so a host with a keyboard need not listen; a host without one (a
+// phone's touch screen) puts buttons for these keys on its screen, and its own keyboard up for
+// text. Keys typed outside a loop wait in the buffer as ever.
+enum class KeysWanted : uint8_t {
+  kNone,    // no key loop runs (the game over, the table filling in)
+  kEnter,   // Enter goes on: the title, the ready screen, the high-score table
+  kPlay,    // the play loop's keys: the cannon's directions, fire, Esc for the quit question
+  kAnswer,  // one of a few characters answers: the quit question's S and N
+  kText,    // a line of text ended by Enter, Backspace taking back a character: a name
+};
+
+struct KeyRequest {
+  KeysWanted wanted = KeysWanted::kNone;
+  // The characters that answer a kAnswer, code page 850, as the loop compares them ("sSnN").
+  std::string answers;
+  bool operator==(const KeyRequest&) const = default;
+};

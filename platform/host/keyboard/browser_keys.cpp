@@ -1,5 +1,7 @@
 #include "platform/host/keyboard/browser_keys.h"
 
+#include <cmath>
+
 #include "platform/host/keyboard/pc_keyboard.h"
 
 namespace {
@@ -76,4 +78,29 @@ uint16_t HidKeyOfBrowserCode(std::string_view code) {
     if (key.code == code) return key.hidKey;
   }
   return 0;
+}
+
+std::optional<PadControl> PadControlOfStandardButton(int button) {
+  switch (button) {
+    case 0: return PadControl::kA;
+    case 1: return PadControl::kB;
+    case 2: return PadControl::kX;
+    case 3: return PadControl::kY;
+    case 4: return PadControl::kLeftShoulder;
+    case 5: return PadControl::kRightShoulder;
+    case 8: return PadControl::kBack;
+    case 9: return PadControl::kStart;
+    case 12: return PadControl::kDpadUp;
+    case 13: return PadControl::kDpadDown;
+    case 14: return PadControl::kDpadLeft;
+    case 15: return PadControl::kDpadRight;
+    default: return std::nullopt;
+  }
+}
+
+int StickAxisOfStandardValue(double value) {
+  if (std::isnan(value)) return 0;
+  if (value <= -1) return -32768;
+  if (value >= 1) return 32767;
+  return int(std::lround(value * (value < 0 ? 32768 : 32767)));
 }

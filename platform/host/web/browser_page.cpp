@@ -20,6 +20,7 @@ void spindropper_page_play_sample(const uint8_t* samples, int length, int rateHz
 void spindropper_page_set_tone(double frequencyHz);
 void spindropper_page_suspend_audio(int suspended);
 void spindropper_page_store_files();
+void spindropper_page_show_keys(int wanted, const char* answersUtf8, int lengthBytes);
 void spindropper_page_program_ended(int exitCode);
 }
 
@@ -59,6 +60,10 @@ void BrowserPage::SuspendAudio(bool suspended) {
 
 void BrowserPage::StoreFiles() { spindropper_page_store_files(); }
 
+void BrowserPage::ShowKeys(KeysWanted wanted, std::string_view answersUtf8) {
+  spindropper_page_show_keys(int(wanted), answersUtf8.data(), int(answersUtf8.size()));
+}
+
 void BrowserPage::ProgramEnded(int exitCode) { spindropper_page_program_ended(exitCode); }
 
 namespace {
@@ -82,6 +87,25 @@ EMSCRIPTEN_KEEPALIVE int spindropper_key_down(const char* code, const char* key,
                                        (modifiers & 4) != 0, (modifiers & 8) != 0,
                                        (modifiers & 16) != 0};
   return int(connectedHost->KeyDown(code, key, pageModifiers, repeat != 0));
+}
+
+// Text typed into the page's field for the system keyboard, UTF-8.
+EMSCRIPTEN_KEEPALIVE void spindropper_type_text(const char* utf8) {
+  if (connectedHost) connectedHost->TypeText(utf8);
+}
+
+// A gamepad of the browser's standard layout: a button newly pressed, the left stick's axis (0
+// across, 1 down) at a value from -1 to 1, the gamepad gone.
+EMSCRIPTEN_KEEPALIVE void spindropper_pad_button(int pad, int button) {
+  if (connectedHost) connectedHost->PadButtonDown(pad, button);
+}
+
+EMSCRIPTEN_KEEPALIVE void spindropper_pad_stick(int pad, int axis, double value) {
+  if (connectedHost) connectedHost->PadStickMoved(pad, axis, value);
+}
+
+EMSCRIPTEN_KEEPALIVE void spindropper_pad_gone(int pad) {
+  if (connectedHost) connectedHost->PadGone(pad);
 }
 
 EMSCRIPTEN_KEEPALIVE void spindropper_set_hidden(int hidden) {

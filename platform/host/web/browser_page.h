@@ -18,6 +18,7 @@ class BrowserPage final : public WebPage {
   void SetTone(double frequencyHz) override;
   void SuspendAudio(bool suspended) override;
   void StoreFiles() override;
+  void ShowKeys(KeysWanted wanted, std::string_view answersUtf8) override;
 
   // The program ended with the exit code: the page says so and offers to play again.
   void ProgramEnded(int exitCode);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/host/keyboard/bios_keys.h"
 #include "platform/host/keyboard/browser_keys.h"
 #include "platform/host/keyboard/code_page_850.h"
 #include "platform/host/picture/colour.h"
@@ -58,6 +59,14 @@ void WebHost::WaitUntil(int64_t deadlineNs) {
   }
 }
 
+// A wait for a key while the screen is still and silent (the audio resting) sleeps until the page
+// wakes the program. Nothing on the screen can change before a key comes, so the machine's
+// retraces and ticks need not wake a phone 88 times a second meanwhile: its time stands still
+// there, as in a hidden tab, and goes on from where it was at the key.
+void WebHost::WaitForInput(int64_t deadlineNs) {
+  WaitUntil(audioResting_ && displayOpen_ ? kNever : deadlineNs);
+}
+
 bool WebHost::NextEvent(HostEvent& event) {
   if (events_.empty()) return false;
   event = events_.front();
@@ -104,6 +113,41 @@ PageKeyAction WebHost::KeyDown(std::string_view code, std::string_view key,
   const std::vector<Keystroke> typed = keyboard_.Text(key);
   for (const Keystroke& keystroke : typed) Queue(keystroke);
   return typed.empty() ? PageKeyAction::LetThrough : PageKeyAction::Taken;
+}
+
+void WebHost::TypeText(std::string_view utf8) {
+  WakeAudio();
+  for (Keystroke keystroke : KeystrokesForText(utf8, 0)) {
+    // A letter or digit typed on a phone's keyboard has the scan code of its key on a PC's.
+    if (keystroke.character < 128) keystroke = KeystrokeOfCharacter(keystroke.character);
+    Queue(keystroke);
+  }
+}
+
+void WebHost::PadButtonDown(int /*pad*/, int button) {
+  WakeAudio();
+  const std::optional<PadControl> control = PadControlOfStandardButton(button);
+  if (!control) return;
+  if (const std::optional<Keystroke>& keystroke = padMapping_.For(*control)) Queue(*keystroke);
+}
+
+void WebHost::PadStickMoved(int pad, int axis, double value) {
+  if (axis != 0 && axis != 1) return;
+  for (PadControl control : sticks_[pad].Move(axis == 1, StickAxisOfStandardValue(value))) {
+    WakeAudio();
+    if (const std::optional<Keystroke>& keystroke = padMapping_.For(control)) Queue(*keystroke);
+  }
+}
+
+void WebHost::PadGone(int pad) { sticks_.erase(pad); }
+
+// The page is told only when the keys asked for change.
+void WebHost::KeysRequested(const KeyRequest& request) {
+  if (keysShownKnown_ && request == keysShown_) return;
+  keysShown_ = request;
+  keysShownKnown_ = true;
+  const auto* answers = reinterpret_cast<const uint8_t*>(request.answers.data());
+  page_.ShowKeys(request.wanted, Cp850ToUtf8(std::span(answers, request.answers.size())));
 }
 
 void WebHost::SetHidden(bool hidden) {

@@ -11,12 +11,14 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "platform/host/host.h"
 #include "platform/host/keyboard/pc_keyboard.h"
+#include "platform/host/keyboard/player_input.h"
 #include "platform/host/pausable_clock.h"
 
 // A rectangle of the canvas, in its pixels; empty (no width or no height) for none.
@@ -54,6 +56,10 @@ class WebPage {
   virtual void SuspendAudio(bool suspended) = 0;
   // Stores the run folder in IndexedDB.
   virtual void StoreFiles() = 0;
+  // What the program's key loop waits for: the page shows its own buttons for those keys on a
+  // touch screen, and a field for the system keyboard while a name is typed. `answersUtf8` holds
+  // the characters that answer a kAnswer.
+  virtual void ShowKeys(KeysWanted wanted, std::string_view answersUtf8) = 0;
 };
 
 // What the page does with a key the player pressed, as WebHost::KeyDown answers it.
@@ -79,6 +85,15 @@ class WebHost final : public Host {
   // From the page's event handlers. `code` and `key` are KeyboardEvent.code and .key.
   PageKeyAction KeyDown(std::string_view code, std::string_view key, PageKeyModifiers modifiers,
                         bool repeat);
+  // Text from the page's field for the system keyboard (a phone's, while a name is typed): its
+  // characters through code page 850, as the keys that type them give them.
+  void TypeText(std::string_view utf8);
+  // A gamepad of the browser's standard layout (browser_keys.h), numbered as the browser numbers
+  // it: a button newly pressed, the left stick's axis moved (0 across, 1 down; -1 to 1), the
+  // gamepad gone. They give the keystrokes of the desktop's default mapping.
+  void PadButtonDown(int pad, int button);
+  void PadStickMoved(int pad, int axis, double value);
+  void PadGone(int pad);
   // The tab was hidden or shown: the machine's clock and the audio stop and go on with it.
   void SetHidden(bool hidden);
   bool Paused() const { return clock_.Paused(); }
@@ -86,7 +101,9 @@ class WebHost final : public Host {
   // Host
   int64_t NowNs() override;
   void WaitUntil(int64_t deadlineNs) override;
+  void WaitForInput(int64_t deadlineNs) override;
   bool NextEvent(HostEvent& event) override;
+  void KeysRequested(const KeyRequest& request) override;
   TimeOfDay LocalTime() override { return page_.LocalTime(); }
   void FilesSaved() override { page_.StoreFiles(); }
   void WriteConsole(std::string_view utf8) override { page_.WriteConsole(utf8); }
@@ -123,4 +140,8 @@ class WebHost final : public Host {
   int64_t stillSinceNs_ = 0;     // the machine's time of the first frame of the still screen
   int64_t silentFromNs_ = 0;     // the machine's time the last sample ends
   bool toneOn_ = false;
+  GamepadMapping padMapping_ = GamepadMapping::Default();
+  std::map<int, StickDirections> sticks_;  // by the browser's number of the gamepad
+  KeyRequest keysShown_;
+  bool keysShownKnown_ = false;
 };

@@ -53,6 +53,10 @@ mergeInto(LibraryManager.library, {
     Module.spindropperPage.storeFiles();
   },
 
+  spindropper_page_show_keys: function (wanted, answers, lengthBytes) {
+    Module.spindropperPage.showKeys(wanted, UTF8ToString(answers, lengthBytes));
+  },
+
   spindropper_page_program_ended: function (exitCode) {
     Module.spindropperPage.programEnded(exitCode);
   },

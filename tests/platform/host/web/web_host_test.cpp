@@ -116,6 +116,15 @@ class FakePage final : public WebPage {
   void SuspendAudio(bool suspended) override { audioSuspended.push_back(suspended); }
   int heardLate = 0;  // sounds started while the audio was suspended
   void StoreFiles() override { ++stores; }
+  struct KeysShown {
+    KeysWanted wanted = KeysWanted::kNone;
+    std::string answers;
+    bool operator==(const KeysShown&) const = default;
+  };
+  std::vector<KeysShown> keysShown;
+  void ShowKeys(KeysWanted wanted, std::string_view answersUtf8) override {
+    keysShown.push_back(KeysShown{wanted, std::string(answersUtf8)});
+  }
 };
 
 std::vector<HostEvent> TakeEvents(WebHost& host) {
@@ -123,6 +132,15 @@ std::vector<HostEvent> TakeEvents(WebHost& host) {
   HostEvent event;
   while (host.NextEvent(event)) events.push_back(event);
   return events;
+}
+
+std::vector<Keystroke> TakeKeystrokes(WebHost& host) {
+  std::vector<Keystroke> keystrokes;
+  for (const HostEvent& event : TakeEvents(host)) {
+    EXPECT_EQ(event.kind, HostEvent::Kind::Keystroke);
+    keystrokes.push_back(Keystroke{event.character, event.scanCode});
+  }
+  return keystrokes;
 }
 
 struct KeyCase {
@@ -203,6 +221,98 @@ TEST(WebHostKeys, CtrlBreakIsTheBreakKey) {
   EXPECT_TRUE(TakeEvents(host).empty());
 }
 
+// The page's field for the system keyboard: its text reaches the game through code page 850,
+// whatever keys were pressed before it, and a character the code page lacks comes as "?".
+TEST(WebHostKeys, TextFromTheSystemKeyboardIsTypedThroughCodePage850) {
+  FakePage page;
+  WebHost host(page);
+  // An Enter just before would hold back the text of its own key press; the field's is not.
+  host.KeyDown("Enter", "Enter", {}, false);
+  TakeEvents(host);
+  host.TypeText("Ana ç\xC3\x89\xF0\x9F\x95\xB7");  // "Ana çÉ" and a spider that code page 850 lacks
+  const std::vector<Keystroke> keystrokes = TakeKeystrokes(host);
+  const std::vector<Keystroke> expected = {{'A', 0x1E}, {'n', 0x31}, {'a', 0x1E}, {' ', 0x39},
+                                           {0x87, 0},   {0x90, 0},   {'?', 0x35}};
+  EXPECT_EQ(keystrokes, expected);
+}
+
+// A gamepad of the browser's standard layout gives the desktop's default mapping: the d-pad and
+// the left stick are the arrows, A and B fire, Start is Enter, Back is Esc, X and Y are S and N;
+// the stick presses a direction past half way and lets it go within a quarter.
+TEST(WebHostKeys, AStandardGamepadGivesTheDesktopsKeystrokes) {
+  FakePage page;
+  WebHost host(page);
+  auto typed = [&] { return TakeKeystrokes(host); };
+  const struct {
+    int button;
+    std::vector<Keystroke> keystrokes;
+  } buttons[] = {
+      {0, {kSpaceKeystroke}},
+      {1, {kSpaceKeystroke}},
+      {2, {{'S', 0x1F}}},
+      {3, {{'N', 0x31}}},
+      {4, {}},
+      {5, {}},
+      {6, {}},
+      {7, {}},
+      {8, {kEscapeKeystroke}},
+      {9, {kEnterKeystroke}},
+      {10, {}},
+      {11, {}},
+      {12, {{0, 72}}},
+      {13, {{0, 80}}},
+      {14, {{0, 75}}},
+      {15, {{0, 77}}},
+      {16, {}},
+      {-1, {}},
+  };
+  for (const auto& b : buttons) {
+    host.PadButtonDown(0, b.button);
+    EXPECT_EQ(typed(), b.keystrokes) << "button " << b.button;
+  }
+
+  host.PadStickMoved(0, 0, 0.4);
+  EXPECT_TRUE(typed().empty()) << "not yet half way";
+  host.PadStickMoved(0, 0, 0.6);
+  EXPECT_EQ(typed(), (std::vector<Keystroke>{{0, 77}}));
+  host.PadStickMoved(0, 0, 0.3);
+  host.PadStickMoved(0, 0, 0.9);
+  EXPECT_TRUE(typed().empty()) << "still pressed: back only to 0.3";
+  host.PadStickMoved(1, 0, 0.9);
+  EXPECT_EQ(typed(), (std::vector<Keystroke>{{0, 77}})) << "the second gamepad's stick is its own";
+  host.PadStickMoved(0, 0, 0.2);
+  host.PadStickMoved(0, 0, -1.0);
+  EXPECT_EQ(typed(), (std::vector<Keystroke>{{0, 75}}));
+  host.PadStickMoved(0, 1, -0.7);
+  host.PadStickMoved(0, 1, std::numeric_limits<double>::quiet_NaN());
+  host.PadStickMoved(0, 1, 0.8);
+  EXPECT_EQ(typed(), (std::vector<Keystroke>{{0, 72}, {0, 80}})) << "up, the middle, down";
+  host.PadStickMoved(0, 2, 1.0);
+  EXPECT_TRUE(typed().empty()) << "the right stick moves nothing";
+
+  host.PadGone(0);
+  host.PadStickMoved(0, 0, -1.0);
+  EXPECT_EQ(typed(), (std::vector<Keystroke>{{0, 75}})) << "plugged in again: the stick afresh";
+}
+
+// The page hears what the program's key loop waits for once for each change, the answers in
+// UTF-8.
+TEST(WebHostKeys, ThePageIsToldTheKeysAskedForWhenTheyChange) {
+  FakePage page;
+  WebHost host(page);
+  host.KeysRequested(KeyRequest{KeysWanted::kNone, {}});
+  host.KeysRequested(KeyRequest{KeysWanted::kEnter, {}});
+  host.KeysRequested(KeyRequest{KeysWanted::kEnter, {}});
+  host.KeysRequested(KeyRequest{KeysWanted::kAnswer, "sSnN"});
+  host.KeysRequested(KeyRequest{KeysWanted::kAnswer, "sSnN"});
+  host.KeysRequested(KeyRequest{KeysWanted::kAnswer, "\x80\x87"});  // Ç and ç in code page 850
+  const std::vector<FakePage::KeysShown> expected = {{KeysWanted::kNone, ""},
+                                                     {KeysWanted::kEnter, ""},
+                                                     {KeysWanted::kAnswer, "sSnN"},
+                                                     {KeysWanted::kAnswer, "\xC3\x87\xC3\xA7"}};
+  EXPECT_EQ(page.keysShown, expected);
+}
+
 TEST(WebHostWaits, AWaitSleepsToItsDeadlineAndAKeyEndsItEarly) {
   FakePage page;
   WebHost host(page);
@@ -244,6 +354,56 @@ TEST(WebHostWaits, AHiddenTabStopsTheClockAndTheSoundUntilItIsShown) {
   EXPECT_FALSE(host.Paused());
   host.SetHidden(false);  // shown twice: nothing more
   EXPECT_EQ(page.audioSuspended.size(), 2u);
+}
+
+// A wait for a key on a still and silent screen sleeps until the page wakes the program, not at
+// every retrace and tick; on a screen that moves, or with a sound still playing, it sleeps to its
+// deadline.
+TEST(WebHostWaits, AStillSilentScreenWaitsForAKeyWithoutWaking) {
+  FakePage page;
+  WebHost host(page);
+  std::vector<uint8_t> pixels(320 * 200, 0);
+  std::vector<uint8_t> palette(768, 0);
+  host.OpenDisplay();
+  auto frameAfterMs = [&](int64_t ms) {
+    host.WaitUntil(host.NowNs() + ms * 1'000'000);
+    host.PresentFrame(DisplayFrame{pixels, palette, 0});
+  };
+  // A wait for a key until the next retrace, 14 ms on: where its first sleep ends.
+  auto waitForInputSleepsTo = [&] {
+    const std::size_t before = page.sleeps.size();
+    host.WaitForInput(host.NowNs() + 14'000'000);
+    EXPECT_TRUE(TakeEvents(host).empty() || page.sleeps.back() == kInfinity);
+    return page.sleeps.size() > before ? page.sleeps[before] : -1;
+  };
+  frameAfterMs(500);
+  double deadlineMs = page.nowMs + 14;
+  EXPECT_DOUBLE_EQ(waitForInputSleepsTo(), deadlineMs) << "still for half a second";
+
+  // A sample playing: no rest until it ends.
+  host.StartSample(std::vector<uint8_t>(22'000, 128), 11'000);
+  frameAfterMs(1500);
+  deadlineMs = page.nowMs + 14;
+  EXPECT_DOUBLE_EQ(waitForInputSleepsTo(), deadlineMs) << "the sample still plays";
+  frameAfterMs(1000);
+  page.At(page.nowMs + 5000, [&] { host.KeyDown("Enter", "Enter", {}, false); });
+  EXPECT_EQ(waitForInputSleepsTo(), kInfinity) << "still and silent for a second";
+  EXPECT_EQ(page.nowMs, page.happenings.back().atMs) << "asleep until the key, 5 s on";
+
+  host.WaitUntil(host.NowNs() + 14'000'000);
+  EXPECT_LT(page.sleeps.back(), kInfinity) << "a plain wait keeps its deadline";
+  pixels[0] = 5;
+  palette[5 * 3] = 63;
+  frameAfterMs(14);
+  deadlineMs = page.nowMs + 14;
+  EXPECT_DOUBLE_EQ(waitForInputSleepsTo(), deadlineMs) << "the screen changed";
+  frameAfterMs(3000);
+  page.At(page.nowMs + 100, [&] { host.KeyDown("Enter", "Enter", {}, false); });
+  EXPECT_EQ(waitForInputSleepsTo(), kInfinity);
+  host.CloseDisplay();
+  frameAfterMs(3000);
+  deadlineMs = page.nowMs + 14;
+  EXPECT_DOUBLE_EQ(waitForInputSleepsTo(), deadlineMs) << "no display: the text mode's waits";
 }
 
 TEST(WebHostDisplay, FramesReachTheCanvasThroughThePaletteOnlyWhileTheDisplayIsOpen) {
@@ -420,6 +580,8 @@ struct GameRun {
   std::size_t wrongCanvases = 0;
   int stores = 0;
   std::ptrdiff_t audioRests = 0;
+  std::vector<FakePage::KeysShown> keysShown;
+  std::ptrdiff_t sleepsUntilAKey = 0;  // sleeps without a deadline
 };
 
 GameRun PlayLostGame(double hiddenFromMs, double hiddenMs) {
@@ -468,6 +630,8 @@ GameRun PlayLostGame(double hiddenFromMs, double hiddenMs) {
   EXPECT_EQ(page.nextHappening, page.happenings.size()) << "every key was typed";
   run.stores = page.stores;
   run.audioRests = std::count(page.audioSuspended.begin(), page.audioSuspended.end(), true);
+  run.keysShown = page.keysShown;
+  run.sleepsUntilAKey = std::count(page.sleeps.begin(), page.sleeps.end(), kInfinity);
   EXPECT_EQ(page.heardLate, 0) << "a sound began while the audio rested";
   if (std::filesystem::exists(folder / "SPINDR.REC")) run.record = folder.Read("SPINDR.REC");
   return run;
@@ -497,6 +661,21 @@ TEST(WebHostGame, AHiddenMinuteInPlayAddsNoTimeAndNoFrames) {
   EXPECT_GT(plain.unchangedFrames, plain.frames / 10);
   EXPECT_LT(plain.paintedPixels, uint64_t(plain.frames) * 320 * 200 / 4);
   EXPECT_GT(plain.audioRests, 0) << "the still screens rest the audio";
+  // The two ready screens, the name entry before its first letter and the table read back wait
+  // for their keys without waking.
+  EXPECT_EQ(plain.sleepsUntilAKey, 4);
+}
+
+// What the page is told the game waits for, screen by screen: Enter on the title and the ready
+// screen, the play keys, nothing through the game over, text for the name and nothing once it is
+// in, Enter on the table and the ready screen, the play keys, and S or N for the quit question.
+TEST(WebHostGame, ThePageIsToldTheKeysOfEachScreen) {
+  using enum KeysWanted;
+  const std::vector<FakePage::KeysShown> expected = {
+      {kEnter, ""}, {kPlay, ""},  {kNone, ""}, {kText, ""},
+      {kNone, ""},  {kEnter, ""}, {kPlay, ""}, {kAnswer, "sSnN"},
+  };
+  EXPECT_EQ(PlayLostGame(0, 0).keysShown, expected);
 }
 
 }  // namespace
