@@ -1,12 +1,14 @@
 // spindropper-icons DATAFILE OUTFOLDER: the program's icons, drawn from the game's own art in the
 // data file: the spider of the title. OUTFOLDER gets spindropper-N.png for N = 16, 32, 48, 64,
-// 128 and 256, with a clear background, and window-icon.inc, the 64-pixel icon as the numbers of
+// 128 and 256 (the desktop's sizes) and 192 and 512 (the web page's, for a phone's home screen),
+// with a clear background, and window-icon.inc, the 64-pixel icon as the numbers of
 // a C++ array of 8-bit red, green, blue and alpha, which the desktop program gives its window.
 //
 // Pixel art keeps its sharp pixels only at whole scales, so each size takes the sprite that fills
 // it best at a whole scale: the small spider of the play screen (18x18) at 16, 32 and 48 pixels,
 // at one, two and three times its size with its outermost leg tips cut; the large spider of the
-// second title logo (without its thread) at 64, 128 and 256 pixels, at one, two and five times.
+// second title logo (without its thread) at 64, 128, 192, 256 and 512 pixels, at one, two, three,
+// five and ten times.
 // The data file is loaded under the virtual host with the start-up's own loader (data_file_run.h),
 // so a data file the game could not load gives no icons.
 
@@ -28,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<int, 6> kSizes = {16, 32, 48, 64, 128, 256};
+constexpr std::array<int, 8> kSizes = {16, 32, 48, 64, 128, 192, 256, 512};
 constexpr int kWindowIconSize = 64;
 
 // A picture of palette indices, 0 clear.
@@ -92,10 +94,10 @@ Art Trimmed(const Art& art) {
   return Cut(art, left, top, right - left + 1, bottom - top + 1);
 }
 
-// The art at a whole scale in the middle of a clear square, as red, green, blue and alpha; the
+// The art at a whole scale in the middle of a clear square, as palette indices (0 clear); the
 // part that does not fit is cut off evenly on both sides.
-std::vector<uint8_t> Icon(const Art& art, int scale, int size, const PaletteTable& palette) {
-  std::vector<uint8_t> rgba(std::size_t(size) * std::size_t(size) * 4, 0);
+std::vector<uint8_t> Icon(const Art& art, int scale, int size) {
+  std::vector<uint8_t> indices(std::size_t(size) * std::size_t(size), 0);
   const int left = (size - art.width * scale) / 2;
   const int top = (size - art.height * scale) / 2;
   for (int y = 0; y < size; ++y) {
@@ -103,15 +105,21 @@ std::vector<uint8_t> Icon(const Art& art, int scale, int size, const PaletteTabl
       const int artX = x - left;
       const int artY = y - top;
       if (artX < 0 || artY < 0 || artX >= art.width * scale || artY >= art.height * scale) continue;
-      const uint8_t index = art.At(artX / scale, artY / scale);
-      if (index == 0) continue;
-      uint8_t* out = &rgba[(std::size_t(y) * std::size_t(size) + x) * 4];
-      for (std::size_t channel = 0; channel < 3; ++channel) {
-        out[channel] =
-            uint8_t(DacColourComponent(palette, index, channel));  // as the window shows it
-      }
-      out[3] = 255;
+      indices[std::size_t(y) * std::size_t(size) + x] = art.At(artX / scale, artY / scale);
     }
+  }
+  return indices;
+}
+
+// The icon's pixels as red, green, blue and alpha, as the window shows them.
+std::vector<uint8_t> Rgba(std::span<const uint8_t> indices, const PaletteTable& palette) {
+  std::vector<uint8_t> rgba(indices.size() * 4, 0);
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    if (indices[i] == 0) continue;
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+      rgba[i * 4 + channel] = uint8_t(DacColourComponent(palette, indices[i], channel));
+    }
+    rgba[i * 4 + 3] = 255;
   }
   return rgba;
 }
@@ -148,10 +156,15 @@ void DrawIcons(const LoadedResources& loaded) {
     // The largest whole scale that leaves at most one of the art's pixels cut on each side.
     const int longer = std::max(art.width, art.height);
     const int scale = std::max(1, size / std::max(1, longer - 2));
-    const std::vector<uint8_t> rgba = Icon(art, scale, size, loaded.palette);
+    const std::vector<uint8_t> indices = Icon(art, scale, size);
     const fs::path path = state.outputFolder / ("spindropper-" + std::to_string(size) + ".png");
-    if (!WriteRgbaPng(path, RgbaImage{size, size, rgba}, &state.error)) return;
-    if (size == kWindowIconSize && !WriteWindowIcon(rgba)) {
+    // Indexed, with the palette's colour 0 clear: a tenth of the bytes of the same in red, green,
+    // blue and alpha, for a page that a phone downloads.
+    if (!WritePng(path, PalettedImage{size, size, indices, loaded.palette, true}, 1,
+                  &state.error)) {
+      return;
+    }
+    if (size == kWindowIconSize && !WriteWindowIcon(Rgba(indices, loaded.palette))) {
       state.error = "cannot write the window's icon";
       return;
     }

@@ -133,7 +133,13 @@ bool WritePng(const std::filesystem::path& path, const PalettedImage& image, int
   std::vector<uint8_t> colours(768);
   for (std::size_t i = 0; i < colours.size(); ++i)
     colours[i] = ExpandDacComponent(image.palette[i]);
-  const std::vector<uint8_t> palette = Chunk("PLTE", colours);
+  std::vector<uint8_t> palette = Chunk("PLTE", colours);
+  // The opacity of the palette's first entries, after the palette: index 0 clear, the rest opaque.
+  if (image.zeroClear) {
+    const uint8_t clear[] = {0};
+    const std::vector<uint8_t> opacity = Chunk("tRNS", clear);
+    palette.insert(palette.end(), opacity.begin(), opacity.end());
+  }
   png.insert(png.begin() + std::ptrdiff_t(kHeaderEnd), palette.begin(), palette.end());
   if (!WriteFile(path, png)) return fail("cannot write " + path.string());
   return true;

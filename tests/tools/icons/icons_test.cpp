@@ -1,4 +1,4 @@
-// The icons the build drew from its data file: each of the six sizes square, with a clear
+// The icons the build drew from its data file: each of the eight sizes square, with a clear
 // background, in the data file's own colours with sharp edges, the spider filling it; and the
 // window's icon the same pixels as the 64-pixel file.
 
@@ -57,7 +57,7 @@ Icon Load(int size) {
 
 TEST(Icons, EachSizeIsTheSpiderOnAClearBackground) {
   const auto palette = PaletteColours();
-  for (const int size : {16, 32, 48, 64, 128, 256}) {
+  for (const int size : {16, 32, 48, 64, 128, 192, 256, 512}) {
     SCOPED_TRACE("size " + std::to_string(size));
     const Icon icon = Load(size);
     ASSERT_EQ(icon.size, size);
