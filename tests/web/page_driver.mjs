@@ -39,6 +39,24 @@ export async function launchBrowser(playwright, profileFolder, extraArgs = []) {
   });
 }
 
+// A phone or a tablet, as the browser emulates one: its viewport either way up, a touch screen
+// and a phone's pixels. `offline` starts it without a network.
+export const PHONE_UPRIGHT = { width: 390, height: 844 };
+export const PHONE_SIDEWAYS = { width: 844, height: 390 };
+
+export async function launchPhone(playwright, profileFolder, viewport, extraArgs = []) {
+  return playwright.chromium.launchPersistentContext(profileFolder, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: chromiumArgs(extraArgs),
+    viewport,
+    screen: viewport,
+    deviceScaleFactor: 3,
+    isMobile: true,
+    hasTouch: true,
+  });
+}
+
 // The game's palette: 256 entries of 6-bit red, green, blue at byte 41 of the data file.
 export function readPalette(dataFile) {
   const bytes = readFileSync(dataFile);
@@ -149,4 +167,43 @@ export async function pressUntil(page, key, name, tries = 10) {
       if (attempt === tries) throw error;
     }
   }
+}
+
+// Taps the touch control until the screen shows what it should (see pressUntil).
+export async function tapUntil(page, selector, name, tries = 10) {
+  for (let attempt = 1; attempt <= tries; attempt++) {
+    await page.tap(selector);
+    try {
+      await waitForScreen(page, name, 1500);
+      return;
+    } catch (error) {
+      if (attempt === tries) throw error;
+    }
+  }
+}
+
+// Where the page put its picture and the controls a finger can reach, in CSS pixels, for the
+// checks that the controls are large enough and never cover the play field.
+export async function controlsLayout(page) {
+  return page.evaluate(() => {
+    const box = (element) => {
+      const r = element.getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };
+    };
+    const controls = [];
+    for (const element of document.querySelectorAll('.touch-key, #name-field, #bar button')) {
+      if (element.offsetParent === null || element.getBoundingClientRect().width === 0) continue;
+      controls.push({
+        name: element.getAttribute('aria-label') ?? element.textContent,
+        touchKey: element.classList.contains('touch-key'),
+        ...box(element),
+      });
+    }
+    return {
+      view: { width: window.innerWidth, height: window.innerHeight },
+      canvas: box(document.getElementById('screen')),
+      controls,
+      keys: controls.filter((control) => control.touchKey).map((control) => control.name),
+    };
+  });
 }

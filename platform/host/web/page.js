@@ -1,8 +1,11 @@
 // The page layer of the web host: the canvas, the console under it, the keys, Web Audio, the
-// start overlay, the tab's visibility and the run folder in IndexedDB. The game itself is the
-// module built from app/web (spindropper.js and spindropper.wasm); its web host calls the
-// functions of `page` below through web_host_library.js, and the page's handlers call the host
-// through the functions the module exports.
+// start overlay, the tab's visibility and the run folder in IndexedDB; on a phone or a tablet the
+// touch controls and the name field (touch_controls.js) laid out around the picture
+// (touch_layout.js), and everywhere gamepads (gamepad.js), the screen kept awake in a game and
+// the page kept for offline play (offline.js). The game itself is the module built from app/web
+// (spindropper.js and spindropper.wasm); its web host calls the functions of `page` below through
+// web_host_library.js, and the page's handlers call the host through the functions the module
+// exports.
 //
 // One thread: the program runs until its host waits, then gives the browser its turn until the
 // deadline or a key (ASYNCIFY). Timers wake it through a message, so that the browser's clamping
@@ -26,6 +29,22 @@
   const status = document.getElementById('status');
   const fullscreenButton = document.getElementById('fullscreen');
   const againButton = document.getElementById('again');
+  const consoleButton = document.getElementById('console-button');
+  const bar = document.getElementById('bar');
+
+  const touchMove = document.getElementById('touch-move');
+  const touchAct = document.getElementById('touch-act');
+  const touch = SpindropperTouch.create({
+    move: touchMove,
+    act: touchAct,
+    pressKey: function (code, key, shift) {
+      pressKey(code, key, shift ? 1 : 0, false);
+    },
+    typeText: typeText,
+    changed: function () {
+      layout();
+    },
+  });
 
   // A low-latency canvas: frames go to the screen without waiting on the page's compositing,
   // which costs the renderer about half its time otherwise.
@@ -193,13 +212,25 @@
 
     suspendAudio: function (suspended) {
       if (!audio) return;
+      audio.resting = suspended;
       (suspended ? audio.context.suspend() : audio.context.resume()).catch(function () {});
     },
 
     storeFiles: storeFiles,
 
+    // What the game's key loop waits for: the touch controls show those keys, and the screen
+    // stays awake from the start of a game until a screen waits for Enter or an answer.
+    showKeys: function (wanted, answers) {
+      touch.showKeys(wanted, answers);
+      const WANTED = SpindropperTouch.WANTED;
+      if (wanted === WANTED.play) keepAwake(true);
+      else if (wanted === WANTED.enter || wanted === WANTED.answer) keepAwake(false);
+    },
+
     programEnded: function (exitCode) {
       setState('ended');
+      touch.setRunning(false);
+      keepAwake(false);
       page.setTone(0);
       page.playSample(new Uint8Array(0), 0);
       document.body.dataset.exitCode = String(exitCode);
@@ -290,9 +321,62 @@
     document.body.dataset.dataFile = kept ? 'kept' : served ? 'written' : stored ? 'offline' : 'missing';
   }
 
-  // --- The canvas on the stage, by the desktop window's letterbox rule ---------------------
+  // --- The layout: the picture and, on a phone, the touch controls ----------------------------
+
+  // On a phone or a tablet the screen is the game's: the picture and the controls laid out
+  // within its safe area (touch_layout.js). Elsewhere the page flows as a document.
+  function phoneScreen() {
+    return touch.touching || Math.min(window.innerWidth, window.innerHeight) < 600;
+  }
+
+  // The safe area's insets, as the browser gives them to CSS (style.css pads this probe by them).
+  const insetProbe = document.createElement('div');
+  insetProbe.id = 'safe-area';
+  document.body.appendChild(insetProbe);
+  function safeInsets() {
+    const style = getComputedStyle(insetProbe);
+    return {
+      top: parseFloat(style.paddingTop) || 0,
+      right: parseFloat(style.paddingRight) || 0,
+      bottom: parseFloat(style.paddingBottom) || 0,
+      left: parseFloat(style.paddingLeft) || 0,
+    };
+  }
+
+  function place(element, rect, offset) {
+    element.style.left = rect.x + offset.x + 'px';
+    element.style.top = rect.y + offset.y + 'px';
+    element.style.width = rect.width + 'px';
+    element.style.height = rect.height + 'px';
+  }
 
   function layout() {
+    const phone = phoneScreen();
+    document.body.classList.toggle('phone', phone);
+    const placed = [stage, bar, touchMove, touchAct];
+    if (phone) {
+      // The part of the page the player sees, above a system keyboard that is up.
+      const viewport = window.visualViewport;
+      const view = viewport
+        ? { width: viewport.width, height: viewport.height }
+        : { width: window.innerWidth, height: window.innerHeight };
+      const offset = viewport ? { x: viewport.offsetLeft, y: viewport.offsetTop } : { x: 0, y: 0 };
+      const plan = SpindropperLayout.phoneLayout(view, safeInsets(), touch.shown);
+      document.body.dataset.layout = plan.kind;
+      document.body.style.setProperty('--touch-button', plan.button + 'px');
+      place(stage, plan.stage, offset);
+      place(bar, plan.bar, offset);
+      place(touchMove, plan.move, offset);
+      place(touchAct, plan.act, offset);
+    } else {
+      delete document.body.dataset.layout;
+      for (const element of placed) element.removeAttribute('style');
+    }
+    placeCanvas();
+  }
+
+  // The canvas in its stage, by the desktop window's letterbox rule.
+  function placeCanvas() {
     const width = stage.clientWidth;
     const height = stage.clientHeight;
     let rect;
@@ -310,11 +394,77 @@
     canvas.style.height = rect[3] + 'px';
   }
 
+  // The picture alone on a desktop; on a phone the whole page, controls and all, turned
+  // landscape where the browser allows it.
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(function () {});
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(function () {});
+      return;
+    }
+    const phone = phoneScreen();
+    const element = phone ? document.documentElement : stage;
+    if (!element.requestFullscreen) return;
+    element.requestFullscreen({ navigationUI: 'hide' }).then(function () {
+      if (phone && screen.orientation && screen.orientation.lock) {
+        return screen.orientation.lock('landscape');
+      }
+    }).catch(function () {});
+  }
+
+  function onFullscreenChange() {
+    if (!document.fullscreenElement && screen.orientation && screen.orientation.unlock) {
+      try {
+        screen.orientation.unlock();
+      } catch (error) {
+        // never locked
+      }
+    }
+    layout();
+  }
+
+  // --- The screen kept awake through a game ------------------------------------------------
+
+  // A game played with a gamepad or a keyboard has no touches to keep a phone's screen on, so the
+  // page holds a wake lock from the start of a game until a screen waits for Enter or an answer.
+  // The browser lets it go while the page is hidden; it is taken again when the page shows.
+  let wakeWanted = false;
+  let wakeLock = null;
+  let wakeAsking = false;
+  function showWakeLock(word) {
+    document.body.dataset.wakeLock = word;
+  }
+  function takeWakeLock() {
+    if (!wakeWanted || wakeLock || wakeAsking || document.hidden) return;
+    if (!navigator.wakeLock) {
+      showWakeLock('unsupported');
+      return;
+    }
+    wakeAsking = true;
+    navigator.wakeLock.request('screen').then(function (lock) {
+      wakeAsking = false;
+      if (!wakeWanted) {
+        lock.release().catch(function () {});
+        return;
+      }
+      wakeLock = lock;
+      showWakeLock('held');
+      lock.addEventListener('release', function () {
+        if (wakeLock === lock) wakeLock = null;
+        showWakeLock('released');
+      });
+    }, function () {
+      wakeAsking = false;
+      showWakeLock('refused');
+    });
+  }
+  function keepAwake(on) {
+    wakeWanted = on;
+    if (on) {
+      takeWakeLock();
+    } else if (wakeLock) {
+      const lock = wakeLock;
+      wakeLock = null;
+      lock.release().catch(function () {});
     }
   }
 
@@ -327,6 +477,27 @@
       (event.metaKey ? 8 : 0) | (event.getModifierState('NumLock') ? 16 : 0);
   }
 
+  // The one key path, for the keyboard's keys, the touch controls' and the name field's: the web
+  // host answers what the page does with the key (0 the browser's, 1 taken, 2 fullscreen).
+  function pressKey(code, key, modifiers, repeat) {
+    if (state !== 'running') return 0;
+    module.stringToUTF8(code, keyText, 64);
+    module.stringToUTF8(key, keyText + 64, 64);
+    const action = module._spindropper_key_down(keyText, keyText + 64, modifiers, repeat ? 1 : 0);
+    if (action !== 0) wakeSoon();
+    return action;
+  }
+
+  // The name field's text, a character at a time, through the same code page 850 table.
+  function typeText(text) {
+    if (state !== 'running') return;
+    for (const character of text) {
+      module.stringToUTF8(character, keyText, 64);
+      module._spindropper_type_text(keyText);
+    }
+    wakeSoon();
+  }
+
   function onKeyDown(event) {
     if (state === 'ready') {
       if (event.ctrlKey || event.altKey || event.metaKey || /^F\d+$/.test(event.code)) return;
@@ -335,17 +506,35 @@
       return;
     }
     if (state !== 'running' || event.isComposing) return;
-    module.stringToUTF8(event.code, keyText, 64);
-    module.stringToUTF8(event.key, keyText + 64, 64);
-    const action = module._spindropper_key_down(keyText, keyText + 64, keyModifiers(event),
-      event.repeat ? 1 : 0);
+    // In the name field the keys edit the field, which gives the game its text; Enter ends it.
+    if (event.target === touch.field && event.key !== 'Enter') return;
+    const action = pressKey(event.code, event.key, keyModifiers(event), event.repeat);
     if (action === 0) return;
     event.preventDefault();
     if (action === 2) toggleFullscreen();
-    wakeSoon();
+  }
+
+  // A phone's browser lets a page sound only from the end of a touch or from a key: the first of
+  // them lets the audio run (the start overlay opened it at the touch's beginning), unless the web
+  // host is resting it.
+  function unlockAudio() {
+    if (!audio || audio.resting || audio.context.state === 'running') return;
+    audio.context.resume().catch(function () {});
+  }
+
+  function onGamepad(call) {
+    return function (pad, a, b) {
+      if (state === 'ready') {
+        start();
+      } else if (state === 'running') {
+        call(pad, a, b);
+        wakeSoon();
+      }
+    };
   }
 
   function onVisibilityChange() {
+    if (!document.hidden) takeWakeLock();
     if (state !== 'running') return;
     module._spindropper_set_hidden(document.hidden ? 1 : 0);
     wakeSoon();
@@ -357,7 +546,7 @@
     const AudioContextClass = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextClass) return;
     try {
-      audio = { context: new AudioContextClass(), source: null, tone: null };
+      audio = { context: new AudioContextClass(), source: null, tone: null, resting: false };
       audio.context.resume().catch(function () {});
     } catch (error) {
       audio = null;
@@ -371,6 +560,7 @@
     overlay.hidden = true;
     canvas.focus();
     setState('running');
+    touch.setRunning(true);
     keyText = module._malloc(128);
     awakeSinceMs = performance.now();
     resetStats();
@@ -398,13 +588,42 @@
       return;
     }
     layout();
-    overlayText.textContent = 'Click or press a key to start';
+    overlayText.textContent = touch.touching ? 'Tap to start' : 'Click or press a key to start';
     setState('ready');
+    SpindropperOffline.register({
+      idle: function () {
+        return state === 'ready';
+      },
+      say: function (text) {
+        status.textContent = text;
+      },
+    });
   }
 
   window.addEventListener('keydown', onKeyDown);
   window.addEventListener('resize', layout);
-  document.addEventListener('fullscreenchange', layout);
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', layout);
+    window.visualViewport.addEventListener('scroll', layout);
+  }
+  document.addEventListener('fullscreenchange', onFullscreenChange);
+  for (const type of ['pointerup', 'touchend', 'keydown']) {
+    window.addEventListener(type, unlockAudio, true);
+  }
+  SpindropperGamepad.create({
+    buttonDown: onGamepad(function (pad, button) {
+      module._spindropper_pad_button(pad, button);
+    }),
+    stickMoved: onGamepad(function (pad, axis, value) {
+      module._spindropper_pad_stick(pad, axis, value);
+    }),
+    gone: function (pad) {
+      if (state === 'running') module._spindropper_pad_gone(pad);
+    },
+    used: function () {
+      touch.setTouching(false);
+    },
+  });
   document.addEventListener('visibilitychange', onVisibilityChange);
   overlay.addEventListener('pointerdown', function (event) {
     event.preventDefault();
@@ -416,6 +635,10 @@
   });
   againButton.addEventListener('click', function () {
     location.reload();
+  });
+  consoleButton.addEventListener('click', function () {
+    document.body.classList.toggle('console-open');
+    consoleButton.setAttribute('aria-expanded', String(document.body.classList.contains('console-open')));
   });
 
   window.spindropper = {

@@ -1,0 +1,45 @@
+// Writes the page's service worker for the build in FOLDER: the template's BUILD line becomes the
+// build's name (a digest of every file's name and bytes) and each file's SHA-256, every file of
+// the folder but the worker itself. Any change of any file is a new build, which the browsers
+// that keep the page take, once, in place of the old one.
+//
+//   node tools/web/stamp_service_worker.mjs TEMPLATE FOLDER
+
+import { createHash } from 'node:crypto';
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join, relative, sep } from 'node:path';
+
+export const WORKER = 'service_worker.js';
+const UNSTAMPED = "const BUILD = { version: 'unstamped', files: {} };";
+
+function filesOf(folder, root = folder) {
+  const files = [];
+  for (const entry of readdirSync(folder, { withFileTypes: true })) {
+    const path = join(folder, entry.name);
+    if (entry.isDirectory()) files.push(...filesOf(path, root));
+    else if (entry.isFile()) files.push(relative(root, path).split(sep).join('/'));
+  }
+  return files;
+}
+
+// The worker's text for the folder as it is now; its BUILD names the build and lists the files.
+export function stampedWorker(template, folder) {
+  if (!template.includes(UNSTAMPED)) throw new Error(`the template has no line ${UNSTAMPED}`);
+  const files = {};
+  const build = createHash('sha256');
+  for (const path of filesOf(folder).filter((path) => path !== WORKER).sort()) {
+    files[path] = createHash('sha256').update(readFileSync(join(folder, path))).digest('hex');
+    build.update(`${path} ${files[path]}\n`);
+  }
+  const version = build.digest('hex').slice(0, 16);
+  return template.replace(UNSTAMPED, `const BUILD = ${JSON.stringify({ version, files }, null, 2)};`);
+}
+
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const [template, folder] = process.argv.slice(2);
+  if (!template || !folder) {
+    console.error('usage: node tools/web/stamp_service_worker.mjs TEMPLATE FOLDER');
+    process.exit(2);
+  }
+  writeFileSync(join(folder, WORKER), stampedWorker(readFileSync(template, 'utf8'), folder));
+}
