@@ -22,7 +22,7 @@ WEB_BUILD_DIR ?= build-web
 PORT ?= 0
 NODE := /usr/bin/node
 # npm comes with Debian's nodejs as a package of its own; a Node.js from elsewhere brings its own.
-WEB_PACKAGES := cmake make emscripten nodejs googletest libstb-dev \
+WEB_PACKAGES := cmake make emscripten nodejs node-terser googletest libstb-dev \
   $(if $(shell command -v npm 2>/dev/null),,npm)
 BROWSER_PACKAGES := chromium
 # Emscripten's JavaScript tools find their modules here; its programs run under Node.js.

@@ -16,8 +16,9 @@ export function loadPlaywright(nodeModules) {
 
 export const CHROMIUM = process.env.SPINDROPPER_CHROMIUM ?? '/usr/bin/chromium';
 
-export async function startServer(webFolder) {
-  const server = await servePage(webFolder);
+// `served`, when given, hears of every answer (see tools/web/serve.mjs).
+export async function startServer(webFolder, served = null) {
+  const server = await servePage(webFolder, 0, served);
   return { server, url: `http://127.0.0.1:${server.address().port}/` };
 }
 
@@ -39,19 +40,19 @@ export async function launchBrowser(playwright, profileFolder, extraArgs = []) {
   });
 }
 
-// A phone or a tablet, as the browser emulates one: its viewport either way up, a touch screen
-// and a phone's pixels. `offline` starts it without a network.
+// A phone, as the browser emulates one: its viewport either way up, a touch screen and a phone's
+// pixels (`scale` device pixels to a CSS pixel).
 export const PHONE_UPRIGHT = { width: 390, height: 844 };
 export const PHONE_SIDEWAYS = { width: 844, height: 390 };
 
-export async function launchPhone(playwright, profileFolder, viewport, extraArgs = []) {
+export async function launchPhone(playwright, profileFolder, viewport, extraArgs = [], scale = 3) {
   return playwright.chromium.launchPersistentContext(profileFolder, {
     executablePath: CHROMIUM,
     headless: true,
     args: chromiumArgs(extraArgs),
     viewport,
     screen: viewport,
-    deviceScaleFactor: 3,
+    deviceScaleFactor: scale,
     isMobile: true,
     hasTouch: true,
   });

@@ -16,7 +16,7 @@ import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { WORKER, stampedWorker } from '../../tools/web/stamp_service_worker.mjs';
+import { DIGEST_HEX, WORKER, buildOf, stampedWorker } from '../../tools/web/stamp_service_worker.mjs';
 
 import {
   PHONE_SIDEWAYS,
@@ -392,7 +392,7 @@ function copyOfBuild(name, change) {
 
 // What the page's worker keeps: the caches, and each kept file's SHA-256.
 async function keptFiles(page) {
-  return page.evaluate(async () => {
+  return page.evaluate(async (digestHex) => {
     const kept = {};
     for (const name of await caches.keys()) {
       const cache = await caches.open(name);
@@ -401,16 +401,11 @@ async function keptFiles(page) {
         const bytes = await (await cache.match(request)).arrayBuffer();
         const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
         kept[name][new URL(request.url).pathname.slice(1)] =
-          Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('');
+          Array.from(digest, (byte) => byte.toString(16).padStart(2, '0')).join('').slice(0, digestHex);
       }
     }
     return kept;
-  });
-}
-
-function buildOf(folder) {
-  const text = readFileSync(join(folder, WORKER), 'utf8');
-  return JSON.parse(/const BUILD = (\{[\s\S]*?\});/.exec(text)[1]);
+  }, DIGEST_HEX);
 }
 
 test('a new build served over the old replaces the kept one once, and never half of it',
@@ -480,5 +475,95 @@ test('a new build served over the old replaces the kept one once, and never half
     } finally {
       await context.close();
       server.server.close();
+    }
+  });
+
+// A gamepad of the standard layout, as the browser would give one: the page's own
+// navigator.getGamepads answers with a pad whose buttons and stick the test moves (no real
+// gamepad can be plugged into the browser here). Each change is held until the page has looked
+// at the pad twice, so that a press and its release are both seen.
+async function plugGamepad(context) {
+  await context.addInitScript(() => {
+    const pad = {
+      index: 0,
+      id: 'Test gamepad (STANDARD GAMEPAD)',
+      connected: true,
+      mapping: 'standard',
+      timestamp: 0,
+      axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+    };
+    window.testGamepad = pad;
+    navigator.getGamepads = () => [pad, null, null, null];
+  });
+}
+
+async function onGamepad(page, change) {
+  await page.evaluate(change);
+  const polls = await page.evaluate(() => window.spindropper.gamepads.polls);
+  await page.waitForFunction((n) => window.spindropper.gamepads.polls >= n + 2, polls);
+}
+
+async function pressPad(page, button) {
+  await onGamepad(page, `window.testGamepad.buttons[${button}].pressed = true`);
+  await onGamepad(page, `window.testGamepad.buttons[${button}].pressed = false`);
+}
+
+async function padUntil(page, button, name, tries = 10) {
+  for (let attempt = 1; attempt <= tries; attempt++) {
+    await pressPad(page, button);
+    try {
+      await waitForScreen(page, name, 1500);
+      return;
+    } catch (error) {
+      if (attempt === tries) throw error;
+    }
+  }
+}
+
+test('a gamepad: the desktop\'s mapping, and the touch controls away while it plays',
+  { timeout: 240000 }, async () => {
+    const context = await launchPhone(playwright, join(scratch, 'gamepad'), PHONE_UPRIGHT);
+    try {
+      await plugGamepad(context);
+      const { page, errors } = await openPage(context);
+      await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
+      const START = 9;
+      const BACK = 8;
+      await pressPad(page, START);
+      await page.waitForFunction(() => document.body.dataset.state === 'running');
+      await waitForScreen(page, 'titlePrompt');
+      await padUntil(page, START, 'titleEnded');
+      assert.equal(await page.evaluate(() => document.body.dataset.touchKeys), 'off',
+        'no touch controls while the gamepad plays');
+      await waitForScreen(page, 'readyForEnter');
+      await padUntil(page, START, 'play');
+
+      const x0 = await cannonX(page);
+      await pressPad(page, 15); // the d-pad's right
+      await waitForCannon(page, (x, start) => x > start + 16, x0);
+      await pressPad(page, 0); // A fires
+      await waitForScreen(page, 'shotInFlight', 10000);
+      const x1 = await cannonX(page);
+      await onGamepad(page, 'window.testGamepad.axes[0] = -0.9'); // the stick to the left
+      await waitForCannon(page, (x, start) => x < start - 16, x1);
+      await onGamepad(page, 'window.testGamepad.axes[0] = 0');
+      await pressPad(page, 12); // the d-pad's up stops the cannon
+
+      // Back asks to quit; Y answers N and the game goes on; X answers S.
+      await padUntil(page, BACK, 'quitQuestion');
+      await pressPad(page, 3);
+      await waitForKeys(page, 'off');
+      await waitForScreen(page, 'play');
+      // A touch brings the controls back, the keys of the screen it shows.
+      await page.tap('#stage');
+      await waitForKeys(page, WANTED.play);
+      await padUntil(page, BACK, 'quitQuestion');
+      await pressPad(page, 2);
+      await page.waitForFunction(() => document.body.dataset.state === 'ended', null, { timeout: 30000 });
+      assert.equal(await page.evaluate(() => document.body.dataset.exitCode), '1');
+      assert.deepEqual(errors, []);
+    } finally {
+      await context.close();
     }
   });

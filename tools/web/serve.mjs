@@ -1,6 +1,7 @@
 // Serves the game's page (BUILD/web) on 127.0.0.1 for `make serve`, the browser tests and the
 // benchmark: static files only, with the types browsers want (application/wasm lets the module
 // compile while it downloads), and no caching headers, so a rebuild shows at the next reload.
+// A benchmark may pass `served`, called with the path, the status and the bytes of each answer.
 //
 //   node tools/web/serve.mjs FOLDER [PORT]     PORT 0 or none: a free port
 //
@@ -18,9 +19,10 @@ const TYPES = {
   '.wasm': 'application/wasm',
   '.png': 'image/png',
   '.DAT': 'application/octet-stream',
+  '.webmanifest': 'application/manifest+json',
 };
 
-export function servePage(folder, port = 0) {
+export function servePage(folder, port = 0, served = null) {
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
     let path;
@@ -48,8 +50,10 @@ export function servePage(folder, port = 0) {
         'Cache-Control': 'no-cache',
       });
       response.end(request.method === 'HEAD' ? undefined : body);
+      if (served) served(path, 200, request.method === 'HEAD' ? new Uint8Array(0) : body);
     } catch {
       response.writeHead(404).end();
+      if (served) served(path, 404, new Uint8Array(0));
     }
   });
   return new Promise((resolvePromise, reject) => {

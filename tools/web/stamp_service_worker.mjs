@@ -1,7 +1,7 @@
 // Writes the page's service worker for the build in FOLDER: the template's BUILD line becomes the
-// build's name (a digest of every file's name and bytes) and each file's SHA-256, every file of
-// the folder but the worker itself. Any change of any file is a new build, which the browsers
-// that keep the page take, once, in place of the old one.
+// build's name (a digest of every file's name and bytes) and each file's SHA-256 (its first 128
+// bits, as hex), every file of the folder but the worker itself. Any change of any file is a new
+// build, which the browsers that keep the page take, once, in place of the old one.
 //
 //   node tools/web/stamp_service_worker.mjs TEMPLATE FOLDER
 
@@ -22,17 +22,24 @@ function filesOf(folder, root = folder) {
   return files;
 }
 
-// The worker's text for the folder as it is now; its BUILD names the build and lists the files.
-export function stampedWorker(template, folder) {
-  if (!template.includes(UNSTAMPED)) throw new Error(`the template has no line ${UNSTAMPED}`);
+export const DIGEST_HEX = 32;
+
+// The build of the folder as it is now: its name and each file's digest.
+export function buildOf(folder) {
   const files = {};
   const build = createHash('sha256');
   for (const path of filesOf(folder).filter((path) => path !== WORKER).sort()) {
-    files[path] = createHash('sha256').update(readFileSync(join(folder, path))).digest('hex');
+    files[path] = createHash('sha256').update(readFileSync(join(folder, path))).digest('hex')
+      .slice(0, DIGEST_HEX);
     build.update(`${path} ${files[path]}\n`);
   }
-  const version = build.digest('hex').slice(0, 16);
-  return template.replace(UNSTAMPED, `const BUILD = ${JSON.stringify({ version, files }, null, 2)};`);
+  return { version: build.digest('hex').slice(0, 16), files };
+}
+
+// The worker's text for the folder as it is now.
+export function stampedWorker(template, folder) {
+  if (!template.includes(UNSTAMPED)) throw new Error(`the template has no line ${UNSTAMPED}`);
+  return template.replace(UNSTAMPED, `const BUILD = ${JSON.stringify(buildOf(folder), null, 2)};`);
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {

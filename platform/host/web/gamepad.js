@@ -14,6 +14,7 @@
   function create(options) {
     const seen = new Map(); // gamepad index: { pressed: [bool], axes: [number] }
     let timer = 0;
+    let polls = 0;
 
     function pads() {
       try {
@@ -25,6 +26,7 @@
 
     function poll() {
       timer = 0;
+      polls++;
       const now = pads();
       let used = false;
       const present = new Set();
@@ -74,6 +76,10 @@
     return {
       get connected() {
         return seen.size;
+      },
+      // How often the gamepads were looked at: the tests wait on it.
+      get polls() {
+        return polls;
       },
     };
   }

@@ -58,7 +58,8 @@
 
   // What the tests and the benchmark read: frames shown, their gaps, the rows and pixels of them
   // painted and the frames that changed nothing, the time the program ran and the time of it
-  // spent putting frames on the canvas, the saves stored.
+  // spent putting frames on the canvas, the saves stored; and frameWatch, which a benchmark may
+  // set to see each frame put (its pixels and the time).
   const stats = {
     presents: 0,
     paintedRows: 0,
@@ -71,6 +72,7 @@
     canvasMs: 0,
     sinceMs: performance.now(),
     filesStored: 0,
+    frameWatch: null,
   };
   function resetStats() {
     stats.presents = 0;
@@ -153,6 +155,7 @@
       }
       stats.lastPresentMs = start;
       stats.presents++;
+      if (stats.frameWatch) stats.frameWatch(rgba, end);
     },
 
     hasAudio: function () {
@@ -610,7 +613,7 @@
   for (const type of ['pointerup', 'touchend', 'keydown']) {
     window.addEventListener(type, unlockAudio, true);
   }
-  SpindropperGamepad.create({
+  const gamepads = SpindropperGamepad.create({
     buttonDown: onGamepad(function (pad, button) {
       module._spindropper_pad_button(pad, button);
     }),
@@ -636,9 +639,16 @@
   againButton.addEventListener('click', function () {
     location.reload();
   });
+  // On a phone the console folds away behind its button, and a tap on it folds it again.
+  function foldConsole(open) {
+    document.body.classList.toggle('console-open', open);
+    consoleButton.setAttribute('aria-expanded', String(open));
+  }
   consoleButton.addEventListener('click', function () {
-    document.body.classList.toggle('console-open');
-    consoleButton.setAttribute('aria-expanded', String(document.body.classList.contains('console-open')));
+    foldConsole(!document.body.classList.contains('console-open'));
+  });
+  consoleText.addEventListener('click', function () {
+    if (document.body.classList.contains('phone')) foldConsole(false);
   });
 
   window.spindropper = {
@@ -651,6 +661,7 @@
     get audioState() {
       return audio ? audio.context.state : null;
     },
+    gamepads: gamepads,
   };
 
   layout();

@@ -2,7 +2,7 @@
 // the data file, the icons) in a cache named for that build, and answers the page's requests for
 // them from it, so that a second visit starts without the network and plays offline. The build
 // writes the line below (tools/web/stamp_service_worker.mjs): the build's name and each file's
-// SHA-256, so a new build is a new worker.
+// SHA-256 (its first 128 bits), so a new build is a new worker.
 //
 // A new build's worker fills a cache of its own, taking each file only when its bytes are the
 // build's (a server caught half way through putting a new build up fails the install, and the
@@ -20,16 +20,25 @@ function hex(buffer) {
 
 // The file from the network (or the browser's HTTP cache, which the page's own visit has just
 // filled), only when its bytes are this build's.
-async function fetchOfBuild(path, mode) {
+async function fetchOfBuild(path, address, mode) {
   let response;
   try {
-    response = await fetch(path, { cache: mode });
+    response = await fetch(address, { cache: mode });
   } catch (error) {
     return null;
   }
   if (!response.ok) return null;
   const digest = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
-  return digest === BUILD.files[path] ? response : null;
+  return digest.startsWith(BUILD.files[path]) ? response : null;
+}
+
+// The page itself was fetched as the folder's address ("./"): the HTTP cache has it there.
+async function fileOfBuild(path) {
+  for (const address of path === 'index.html' ? ['./', path] : [path]) {
+    const cached = await fetchOfBuild(path, address, 'force-cache');
+    if (cached) return cached;
+  }
+  return fetchOfBuild(path, path, 'reload');
 }
 
 self.addEventListener('install', (event) => {
@@ -37,7 +46,7 @@ self.addEventListener('install', (event) => {
     const cache = await caches.open(CACHE);
     try {
       for (const path of Object.keys(BUILD.files)) {
-        const response = (await fetchOfBuild(path, 'force-cache')) ?? (await fetchOfBuild(path, 'reload'));
+        const response = await fileOfBuild(path);
         if (!response) throw new Error(`${path} is not the one of build ${BUILD.version}`);
         await cache.put(path, response);
       }

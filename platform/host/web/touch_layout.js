@@ -40,7 +40,7 @@
       kind: 'below',
       button: button,
       stage: stage,
-      bar: rect(area.x, stage.y + stage.height, area.width, BAR),
+      bar: rect(area.x + GAP, stage.y + stage.height, area.width - 2 * GAP, BAR),
       move: rect(area.x + GAP, stripTop + GAP, area.width - actWidth - 3 * GAP, button),
       act: rect(area.x + area.width - actWidth - GAP, stripTop + GAP, actWidth, button),
     };

@@ -1,0 +1,25 @@
+// Makes a script of the page small for the wire: terser (Debian's node-terser) takes out the
+// comments and the blanks and gives the local names one or two letters; what the page, the
+// module and the tests name from outside (properties, data attributes, exported functions) stays.
+// The sources under platform/host/web keep their comments; the build serves the small copies.
+//
+//   NODE_PATH=/usr/share/nodejs node tools/web/minify.mjs SOURCE OUT
+
+import { readFileSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const { minify } = require('terser');
+
+const [source, out] = process.argv.slice(2);
+if (!source || !out) {
+  console.error('usage: node tools/web/minify.mjs SOURCE OUT');
+  process.exit(2);
+}
+const result = await minify(readFileSync(source, 'utf8'), {
+  ecma: 2020,
+  compress: { passes: 2 },
+  mangle: true,
+  format: { comments: false },
+});
+writeFileSync(out, result.code + '\n');
