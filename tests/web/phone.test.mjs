@@ -527,12 +527,12 @@ test('a gamepad: the desktop\'s mapping, and the touch controls away while it pl
     try {
       await plugGamepad(context);
       const { page, errors } = await openPage(context);
+      await page.tap('#overlay');
+      // The gamepad's first button, on the title: the browser tells the page of it then.
+      await waitForScreen(page, 'titlePrompt');
       await page.evaluate(() => window.dispatchEvent(new Event('gamepadconnected')));
       const START = 9;
       const BACK = 8;
-      await pressPad(page, START);
-      await page.waitForFunction(() => document.body.dataset.state === 'running');
-      await waitForScreen(page, 'titlePrompt');
       await padUntil(page, START, 'titleEnded');
       assert.equal(await page.evaluate(() => document.body.dataset.touchKeys), 'off',
         'no touch controls while the gamepad plays');

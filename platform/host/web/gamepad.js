@@ -1,7 +1,10 @@
 // Gamepads through the browser's Gamepad API. The browser only says what a gamepad holds when it
-// is asked, so while one is connected the page looks at it a hundred times a second (and not at
-// all while none is): each button newly pressed and each move of the left stick goes to the web
-// host, which gives the keystrokes of the desktop's default mapping.
+// is asked, so while one is connected the page looks at it a hundred times a second: each button
+// newly pressed and each move of the left stick goes to the web host, which gives the keystrokes
+// of the desktop's default mapping. A page that only listens for a gamepad to be connected costs
+// the browser a point of a core (it looks for gamepads itself meanwhile), so the page says when
+// to listen (page.js: while the game's screen moves, but not in play), and from a gamepad's first
+// button on it is looked at for as long as it stays connected.
 
 (function (global) {
   'use strict';
@@ -15,6 +18,8 @@
     const seen = new Map(); // gamepad index: { pressed: [bool], axes: [number] }
     let timer = 0;
     let polls = 0;
+    let wanted = false; // the screen moves: a gamepad may come
+    let listening = false;
 
     function pads() {
       try {
@@ -62,18 +67,31 @@
       }
       if (used) options.used();
       if (seen.size > 0) timer = setTimeout(poll, POLL_MS);
+      else listen(wanted);
     }
 
     function start() {
       if (!timer) timer = setTimeout(poll, 0);
     }
 
-    global.addEventListener('gamepadconnected', start);
-    global.addEventListener('gamepaddisconnected', start);
-    // A gamepad already connected when the page loads shows itself at its first button.
-    if (pads().length > 0) start();
+    function listen(on) {
+      wanted = on;
+      const keep = on || seen.size > 0;
+      if (keep === listening) return;
+      listening = keep;
+      if (keep) {
+        global.addEventListener('gamepadconnected', start);
+        global.addEventListener('gamepaddisconnected', start);
+        start(); // a gamepad connected meanwhile, its buttons known to the browser already
+      } else {
+        global.removeEventListener('gamepadconnected', start);
+        global.removeEventListener('gamepaddisconnected', start);
+      }
+    }
 
     return {
+      // Whether to listen for a gamepad to be connected.
+      listen: listen,
       get connected() {
         return seen.size;
       },

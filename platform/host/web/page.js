@@ -213,7 +213,11 @@
       audio.tone.gain.gain.setValueAtTime(frequencyHz > 0 ? TONE_GAIN : 0, now);
     },
 
+    // The tab hidden, or a still and silent screen: the audio rests, and no gamepad is looked for
+    // unless one is in use.
     suspendAudio: function (suspended) {
+      screenStill = suspended;
+      lookForGamepads();
       if (!audio) return;
       audio.resting = suspended;
       (suspended ? audio.context.suspend() : audio.context.resume()).catch(function () {});
@@ -226,6 +230,8 @@
     showKeys: function (wanted, answers) {
       touch.showKeys(wanted, answers);
       const WANTED = SpindropperTouch.WANTED;
+      inPlay = wanted === WANTED.play;
+      lookForGamepads();
       if (wanted === WANTED.play) keepAwake(true);
       else if (wanted === WANTED.enter || wanted === WANTED.answer) keepAwake(false);
     },
@@ -234,6 +240,7 @@
       setState('ended');
       touch.setRunning(false);
       keepAwake(false);
+      lookForGamepads();
       page.setTone(0);
       page.playSample(new Uint8Array(0), 0);
       document.body.dataset.exitCode = String(exitCode);
@@ -525,14 +532,21 @@
     audio.context.resume().catch(function () {});
   }
 
+  // A gamepad is looked for while the game's screen moves, but not in play: listening for one
+  // costs chromium a point of a core, as much as a fifth of the picture's own cost. A gamepad is
+  // found at its first button on the title, on the ready screen's banner or on the curtains of a
+  // game over, and looked at from then on for as long as it stays connected.
+  let screenStill = false;
+  let inPlay = false;
+  function lookForGamepads() {
+    gamepads.listen(state === 'running' && !screenStill && !inPlay);
+  }
+
   function onGamepad(call) {
     return function (pad, a, b) {
-      if (state === 'ready') {
-        start();
-      } else if (state === 'running') {
-        call(pad, a, b);
-        wakeSoon();
-      }
+      if (state !== 'running') return;
+      call(pad, a, b);
+      wakeSoon();
     };
   }
 
@@ -564,6 +578,7 @@
     canvas.focus();
     setState('running');
     touch.setRunning(true);
+    lookForGamepads();
     keyText = module._malloc(128);
     awakeSinceMs = performance.now();
     resetStats();

@@ -99,7 +99,9 @@
     field.setAttribute('autocorrect', 'off');
     field.setAttribute('enterkeyhint', 'done');
     field.setAttribute('aria-label', 'Your name');
-    field.placeholder = 'Your name';
+    // A phone brings its keyboard up for a field the player touches; the page's own focus is not
+    // always enough.
+    field.placeholder = 'Tap to type your name';
     field.hidden = true;
     options.move.appendChild(field);
     // What the game has been given of the field's text: a change to it goes to the game as
