@@ -5,8 +5,11 @@
 //
 //   node bench/web_latency.mjs WEB_FOLDER NODE_MODULES [TRIALS]
 //
-// Prints NAME=VALUE lines: key_median_ms, key_p90_ms, tap_median_ms, tap_p90_ms, and
-// tap_minus_key_median_ms (the target: within one display frame, 16.7 ms at 60 Hz).
+// Prints NAME=VALUE lines: key_median_ms, key_p90_ms, tap_median_ms, tap_p90_ms,
+// tap_minus_key_median_ms (the target: within one display frame, 16.7 ms at 60 Hz), and
+// key_dispatch_median_ms, tap_dispatch_median_ms: the part of it from the event's timeStamp to
+// the page's first handler, which is the browser's own (its touch events reach a page a frame
+// later than its keys, a bare page's as well).
 
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -19,8 +22,7 @@ import {
   loadPlaywright,
   readPalette,
   startServer,
-  tapUntil,
-  waitForScreen,
+  tapIntoPlay,
 } from '../tests/web/page_driver.mjs';
 
 const [webFolder, nodeModules, trialsText] = process.argv.slice(2);
@@ -46,11 +48,7 @@ try {
   await page.goto(served.url);
   await page.waitForFunction(() => document.body.dataset.state === 'ready');
   await installScreenReader(page, palette);
-  await page.tap('#overlay');
-  await waitForScreen(page, 'titlePrompt');
-  await tapUntil(page, '.touch-enter', 'titleEnded');
-  await waitForScreen(page, 'readyForEnter');
-  await tapUntil(page, '.touch-enter', 'play');
+  await tapIntoPlay(page);
 
   // Each frame the page puts: the cannon's left edge on its rows (the colours 80 to 91 of the
   // palette as the canvas shows them), and when the frame was put; each key and tap: when it came.
@@ -75,7 +73,7 @@ try {
       }
       watch.frames.push({ atMs, left });
     };
-    const input = (event) => watch.inputs.push(event.timeStamp);
+    const input = (event) => watch.inputs.push({ atMs: event.timeStamp, handledMs: performance.now() });
     window.addEventListener('keydown', input, true);
     window.addEventListener('pointerdown', input, true);
   }, palette);
@@ -104,7 +102,8 @@ try {
       const watch = window.latencyWatch;
       const before = watch.frames[n - 1].left;
       const moved = watch.frames.slice(n).find((f) => f.left !== before);
-      return moved.atMs - watch.inputs[i];
+      const input = watch.inputs[i];
+      return { total: moved.atMs - input.atMs, dispatch: input.handledMs - input.atMs };
     }, [from, inputs]);
   }
 
@@ -120,13 +119,16 @@ try {
     tap.push(await measure(() => page.tap(`.touch-${direction.toLowerCase()}`)));
     await page.tap('.touch-stop');
   }
+  const of = (list, field) => list.map((trial) => trial[field]);
   const out = {
     trials,
-    key_median_ms: quantile(key, 0.5).toFixed(1),
-    key_p90_ms: quantile(key, 0.9).toFixed(1),
-    tap_median_ms: quantile(tap, 0.5).toFixed(1),
-    tap_p90_ms: quantile(tap, 0.9).toFixed(1),
-    tap_minus_key_median_ms: (quantile(tap, 0.5) - quantile(key, 0.5)).toFixed(1),
+    key_median_ms: quantile(of(key, 'total'), 0.5).toFixed(1),
+    key_p90_ms: quantile(of(key, 'total'), 0.9).toFixed(1),
+    tap_median_ms: quantile(of(tap, 'total'), 0.5).toFixed(1),
+    tap_p90_ms: quantile(of(tap, 'total'), 0.9).toFixed(1),
+    tap_minus_key_median_ms: (quantile(of(tap, 'total'), 0.5) - quantile(of(key, 'total'), 0.5)).toFixed(1),
+    key_dispatch_median_ms: quantile(of(key, 'dispatch'), 0.5).toFixed(1),
+    tap_dispatch_median_ms: quantile(of(tap, 'dispatch'), 0.5).toFixed(1),
   };
   for (const [name, value] of Object.entries(out)) console.log(`${name}=${value}`);
 } finally {

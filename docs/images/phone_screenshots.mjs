@@ -17,7 +17,7 @@ import {
   loadPlaywright,
   readPalette,
   startServer,
-  tapUntil,
+  tapIntoPlay,
   waitForScreen,
 } from '../../tests/web/page_driver.mjs';
 
@@ -38,11 +38,7 @@ async function play(viewport, name, nameEntry) {
     await page.goto(served.url);
     await page.waitForFunction(() => document.body.dataset.state === 'ready');
     await installScreenReader(page, palette);
-    await page.tap('#overlay');
-    await waitForScreen(page, 'titlePrompt');
-    await tapUntil(page, '.touch-enter', 'titleEnded');
-    await waitForScreen(page, 'readyForEnter');
-    await tapUntil(page, '.touch-enter', 'play');
+    await tapIntoPlay(page);
     await page.tap('.touch-right');
     await page.tap('.touch-fire');
     await waitForScreen(page, 'shotInFlight');

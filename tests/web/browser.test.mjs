@@ -14,13 +14,15 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
 import {
-  installScreenReader,
+  cannonX,
   launchBrowser,
+  openPage as openGamePage,
   loadPlaywright,
   pressUntil,
   readPalette,
   screenRect,
   startServer,
+  waitForCannon,
   waitForScreen,
 } from './page_driver.mjs';
 
@@ -50,25 +52,6 @@ async function waitForConsole(page, line) {
     line, { timeout: 30000 });
 }
 
-// The middle of the cannon's pixels (colours 80 to 91) on the floor rows.
-async function cannonX(page) {
-  return page.evaluate(() => {
-    const screen = window.spindropperScreen();
-    let sum = 0;
-    let count = 0;
-    for (let y = 150; y < 200; y++) {
-      for (let x = 0; x < 320; x++) {
-        const index = screen[y * 320 + x];
-        if (index >= 80 && index <= 91) {
-          sum += x;
-          count++;
-        }
-      }
-    }
-    return count > 0 ? sum / count : -1;
-  });
-}
-
 // The names column of the table's ten rows: row p is drawn from y = 10 p + 25, five lines tall,
 // the name from x = 104 for ten characters.
 const NAMES = { x0: 104, y0: 35, x1: 164, y1: 135 };
@@ -77,13 +60,7 @@ function rowOf(names, place) {
 }
 
 async function openPage(context) {
-  const page = context.pages()[0] ?? (await context.newPage());
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(served.url);
-  await page.waitForFunction(() => document.body.dataset.state === 'ready', null, { timeout: 30000 });
-  await installScreenReader(page, palette);
-  return { page, errors };
+  return openGamePage(context, served.url, palette);
 }
 
 async function pastTitleAndReadyScreen(page) {
@@ -93,10 +70,11 @@ async function pastTitleAndReadyScreen(page) {
   await waitForScreen(page, 'titlePrompt');
   await pressUntil(page, 'Enter', 'titleEnded');
   await waitForScreen(page, 'readyForEnter');
-  // A still screen with nothing to hear: the audio rests, and play wakes it.
+  // Nothing to hear: the audio rests, and a key wakes it.
   await page.waitForFunction(() => window.spindropper.audioState === 'suspended', null,
     { timeout: 10000 });
   await pressUntil(page, 'Enter', 'play');
+  await page.keyboard.press('Space');
   await page.waitForFunction(() => window.spindropper.audioState === 'running', null,
     { timeout: 10000 });
 }
@@ -138,18 +116,7 @@ test('a first visit: title, ready, play, the game lost and a name taken into the
       const startX = await cannonX(page);
       assert.ok(startX > 0, 'the cannon is on the floor');
       await page.keyboard.press('ArrowRight');
-      await page.waitForFunction((x0) => {
-        const screen = window.spindropperScreen();
-        let sum = 0;
-        let count = 0;
-        for (let p = 150 * 320; p < 200 * 320; p++) {
-          if (screen[p] >= 80 && screen[p] <= 91) {
-            sum += p % 320;
-            count++;
-          }
-        }
-        return count > 0 && sum / count > x0 + 16;
-      }, startX, { polling: 50, timeout: 10000 });
+      await waitForCannon(page, (x, x0) => x > x0 + 16, startX);
       await page.keyboard.press('ArrowUp');
       await page.keyboard.press('Space');
       await waitForScreen(page, 'shotInFlight', 10000);

@@ -86,6 +86,19 @@ export async function installScreenReader(page, palette) {
       }
       return indices;
     };
+    // The middle of the cannon's pixels (colours 80 to 91) on the floor rows; -1 for none.
+    window.spindropperCannonX = function () {
+      const screen = window.spindropperScreen();
+      let sum = 0;
+      let count = 0;
+      for (let p = 150 * 320; p < 200 * 320; p++) {
+        if (screen[p] >= 80 && screen[p] <= 91) {
+          sum += p % 320;
+          count++;
+        }
+      }
+      return count > 0 ? sum / count : -1;
+    };
     // How many pixels of the rectangle have a colour from first to last.
     window.spindropperCount = function (screen, first, last, x0 = 0, y0 = 0, x1 = 320, y1 = 200) {
       let count = 0;
@@ -207,4 +220,38 @@ export async function controlsLayout(page) {
       keys: controls.filter((control) => control.touchKey).map((control) => control.name),
     };
   });
+}
+
+// The page of a browser of the caller's at the address, ready to start, with the screen reader
+// installed; the errors the page throws are gathered in `errors`.
+export async function openPage(context, url, palette) {
+  const page = context.pages()[0] ?? (await context.newPage());
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.state === 'ready', null, { timeout: 30000 });
+  await installScreenReader(page, palette);
+  return { page, errors };
+}
+
+export async function cannonX(page) {
+  return page.evaluate(() => window.spindropperCannonX());
+}
+
+// Waits until the cannon's middle, against `from`, passes the test (x, from) => boolean.
+export async function waitForCannon(page, test, from) {
+  await page.waitForFunction(([source, x0]) => {
+    const x = window.spindropperCannonX();
+    return x >= 0 && eval(source)(x, x0);
+  }, [test.toString(), from], { polling: 50, timeout: 10000 });
+}
+
+// From the start overlay into play by touch: the tap that starts, Enter on the title and on the
+// ready screen.
+export async function tapIntoPlay(page) {
+  await page.tap('#overlay');
+  await waitForScreen(page, 'titlePrompt');
+  await tapUntil(page, '.touch-enter', 'titleEnded');
+  await waitForScreen(page, 'readyForEnter');
+  await tapUntil(page, '.touch-enter', 'play');
 }

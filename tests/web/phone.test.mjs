@@ -21,15 +21,19 @@ import { DIGEST_HEX, WORKER, buildOf, stampedWorker } from '../../tools/web/stam
 import {
   PHONE_SIDEWAYS,
   PHONE_UPRIGHT,
+  cannonX,
   controlsLayout,
   installScreenReader,
   launchBrowser,
   launchPhone,
   loadPlaywright,
+  openPage as openGamePage,
   readPalette,
   screenRect,
   startServer,
+  tapIntoPlay,
   tapUntil,
+  waitForCannon,
   waitForScreen,
 } from './page_driver.mjs';
 
@@ -54,13 +58,7 @@ after(() => {
 const WANTED = { none: '0', enter: '1', play: '2', answer: '3', text: '4' };
 
 async function openPage(context) {
-  const page = context.pages()[0] ?? (await context.newPage());
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(served.url);
-  await page.waitForFunction(() => document.body.dataset.state === 'ready', null, { timeout: 30000 });
-  await installScreenReader(page, palette);
-  return { page, errors };
+  return openGamePage(context, served.url, palette);
 }
 
 async function waitForKeys(page, wanted) {
@@ -84,37 +82,6 @@ function assertClearOfThePicture(layout, what) {
       if (other !== control) assert.ok(!overlap(control, other), `${where} covers ${other.name}`);
     }
   }
-}
-
-// The middle of the cannon's pixels (colours 80 to 91) on the floor rows.
-async function cannonX(page) {
-  return page.evaluate(() => {
-    const screen = window.spindropperScreen();
-    let sum = 0;
-    let count = 0;
-    for (let p = 150 * 320; p < 200 * 320; p++) {
-      if (screen[p] >= 80 && screen[p] <= 91) {
-        sum += p % 320;
-        count++;
-      }
-    }
-    return count > 0 ? sum / count : -1;
-  });
-}
-
-async function waitForCannon(page, test, x0) {
-  await page.waitForFunction(([source, x]) => {
-    const screen = window.spindropperScreen();
-    let sum = 0;
-    let count = 0;
-    for (let p = 150 * 320; p < 200 * 320; p++) {
-      if (screen[p] >= 80 && screen[p] <= 91) {
-        sum += p % 320;
-        count++;
-      }
-    }
-    return count > 0 && eval(source)(sum / count, x);
-  }, [test.toString(), x0], { polling: 50, timeout: 10000 });
 }
 
 // The middle of a control on the screen, for a finger of its own.
@@ -235,16 +202,19 @@ test('a phone held upright: played by touch to a game over, a name typed on its 
 
       // Keys typed into the field, a character put in by the keyboard as a whole (as a phone's
       // keyboard does, without a key), a slip taken back.
-      let ink = await nameInk(page);
-      await page.keyboard.type('AN');
-      await waitForInk(page, (now, before) => now > before, ink);
+      // Each letter drawn before the next, so that the ink counted is the name's so far.
+      let inkOfAn = 0;
+      for (const letter of 'ANX') {
+        const ink = await nameInk(page);
+        await page.keyboard.type(letter);
+        await waitForInk(page, (now, before) => now > before, ink);
+        if (letter === 'N') inkOfAn = await nameInk(page);
+      }
+      await page.keyboard.press('Backspace');
+      await waitForInk(page, (now, before) => now === before, inkOfAn);
+      // É has no picture in the game's font: the stored name shows it, below.
       await page.keyboard.insertText('É');
       await page.waitForFunction(() => document.getElementById('name-field').value === 'ANÉ');
-      ink = await nameInk(page);
-      await page.keyboard.type('X');
-      await waitForInk(page, (now, before) => now > before, ink);
-      await page.keyboard.press('Backspace');
-      await waitForInk(page, (now, before) => now === before, ink);
       // Enter once: the name entry reads every key, and a second one could end the table.
       await page.tap('.touch-enter');
       await waitForScreen(page, 'table');
@@ -276,11 +246,7 @@ test('a phone held upright: played by touch to a game over, a name typed on its 
       await page.waitForFunction(() => document.body.dataset.state === 'ready', null, { timeout: 30000 });
       assert.equal(await page.evaluate(() => document.body.dataset.dataFile), 'kept');
       await installScreenReader(page, palette);
-      await page.tap('#overlay');
-      await waitForScreen(page, 'titlePrompt');
-      await tapUntil(page, '.touch-enter', 'titleEnded');
-      await waitForScreen(page, 'readyForEnter');
-      await tapUntil(page, '.touch-enter', 'play');
+      await tapIntoPlay(page);
       await page.keyboard.press('Shift+KeyG');
       await page.tap('#stage');
       await waitForScreen(page, 'gameOver');

@@ -21,6 +21,7 @@ void spindropper_page_set_tone(double frequencyHz);
 void spindropper_page_suspend_audio(int suspended);
 void spindropper_page_store_files();
 void spindropper_page_show_keys(int wanted, const char* answersUtf8, int lengthBytes);
+void spindropper_page_screen_still(int still);
 void spindropper_page_program_ended(int exitCode);
 }
 
@@ -63,6 +64,8 @@ void BrowserPage::StoreFiles() { spindropper_page_store_files(); }
 void BrowserPage::ShowKeys(KeysWanted wanted, std::string_view answersUtf8) {
   spindropper_page_show_keys(int(wanted), answersUtf8.data(), int(answersUtf8.size()));
 }
+
+void BrowserPage::ScreenStill(bool still) { spindropper_page_screen_still(still ? 1 : 0); }
 
 void BrowserPage::ProgramEnded(int exitCode) { spindropper_page_program_ended(exitCode); }
 

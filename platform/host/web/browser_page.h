@@ -19,6 +19,7 @@ class BrowserPage final : public WebPage {
   void SuspendAudio(bool suspended) override;
   void StoreFiles() override;
   void ShowKeys(KeysWanted wanted, std::string_view answersUtf8) override;
+  void ScreenStill(bool still) override;
 
   // The program ended with the exit code: the page says so and offers to play again.
   void ProgramEnded(int exitCode);

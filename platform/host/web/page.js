@@ -213,17 +213,21 @@
       audio.tone.gain.gain.setValueAtTime(frequencyHz > 0 ? TONE_GAIN : 0, now);
     },
 
-    // The tab hidden, or a still and silent screen: the audio rests, and no gamepad is looked for
-    // unless one is in use.
+    // The tab hidden, or half a second with nothing to hear: the audio rests.
     suspendAudio: function (suspended) {
-      screenStill = suspended;
-      lookForGamepads();
       if (!audio) return;
       audio.resting = suspended;
       (suspended ? audio.context.suspend() : audio.context.resume()).catch(function () {});
     },
 
     storeFiles: storeFiles,
+
+    // The same picture for a second, or a change after it: no gamepad is looked for on a still
+    // screen unless one is in use.
+    screenStill: function (still) {
+      screenStill = still;
+      lookForGamepads();
+    },
 
     // What the game's key loop waits for: the touch controls show those keys, and the screen
     // stays awake from the start of a game until a screen waits for Enter or an answer.

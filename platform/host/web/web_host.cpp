@@ -14,8 +14,10 @@ namespace {
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 constexpr std::size_t kScreenPixels = std::size_t(kScreenWidth) * kScreenHeight;
-// How long a screen must be still and silent before the audio rests.
-constexpr int64_t kAudioRestAfterNs = 1'000'000'000;
+// How long the audio has nothing to do before it rests, and a picture stays the same before the
+// screen counts as still.
+constexpr int64_t kAudioRestAfterNs = 500'000'000;
+constexpr int64_t kStillAfterNs = 1'000'000'000;
 
 // True when the text is one character: a KeyboardEvent's key names its character that way, and
 // every other key by a word ("Enter", "ArrowLeft", "Dead").
@@ -59,12 +61,12 @@ void WebHost::WaitUntil(int64_t deadlineNs) {
   }
 }
 
-// A wait for a key while the screen is still and silent (the audio resting) sleeps until the page
-// wakes the program. Nothing on the screen can change before a key comes, so the machine's
-// retraces and ticks need not wake a phone 88 times a second meanwhile: its time stands still
-// there, as in a hidden tab, and goes on from where it was at the key.
+// A wait for a key while the screen is still and silent sleeps until the page wakes the program.
+// Nothing on the screen can change before a key comes, so the machine's retraces and ticks need
+// not wake a phone 88 times a second meanwhile: its time stands still there, as in a hidden tab,
+// and goes on from where it was at the key.
 void WebHost::WaitForInput(int64_t deadlineNs) {
-  WaitUntil(audioResting_ && displayOpen_ ? kNever : deadlineNs);
+  WaitUntil(screenStill_ && audioResting_ && displayOpen_ ? kNever : deadlineNs);
 }
 
 bool WebHost::NextEvent(HostEvent& event) {
@@ -170,11 +172,21 @@ void WebHost::SuspendAudioWhenDue() {
   page_.SuspendAudio(suspended);
 }
 
-// A change on the screen, a key or a sound: the audio runs again, ready for what may follow.
+// A key or a sound: the audio runs again, ready for what may follow (a shot's sound comes ten
+// frames after its key, while the fire animation runs).
 void WebHost::WakeAudio() {
-  stillSinceNs_ = NowNs();
+  wokenAtNs_ = NowNs();
   if (!audioResting_) return;
   audioResting_ = false;
+  SuspendAudioWhenDue();
+}
+
+// Half a second after the last key or sound, with no sample playing and the speaker silent.
+void WebHost::RestAudioWhenDue() {
+  if (audioResting_ || toneOn_) return;
+  const int64_t now = NowNs();
+  if (now - wokenAtNs_ < kAudioRestAfterNs || now < silentFromNs_) return;
+  audioResting_ = true;
   SuspendAudioWhenDue();
 }
 
@@ -182,7 +194,8 @@ void WebHost::OpenDisplay() {
   displayOpen_ = true;
   paletteKnown_ = false;
   pixelsKept_ = false;
-  stillSinceNs_ = NowNs();
+  changedAtNs_ = NowNs();
+  wokenAtNs_ = changedAtNs_;  // the audio rests no sooner than a second into the graphics mode
   std::fill(rgba_.begin(), rgba_.end(), 0xFF000000u);
   page_.PutFrame(rgba_, CanvasRect{0, 0, kScreenWidth, kScreenHeight});
   page_.ShowCanvas(true);
@@ -247,15 +260,14 @@ void WebHost::PresentFrame(const DisplayFrame& frame) {
   pixelsKept_ = true;
   const bool changed = top < bottom;
   page_.PutFrame(rgba_, changed ? CanvasRect{left, top, right - left, bottom - top} : CanvasRect{});
-  if (changed) {
-    WakeAudio();
-  } else if (!audioResting_ && !toneOn_) {
-    const int64_t now = NowNs();
-    if (now - stillSinceNs_ >= kAudioRestAfterNs && now >= silentFromNs_) {
-      audioResting_ = true;
-      SuspendAudioWhenDue();
-    }
+  const int64_t now = NowNs();
+  if (changed) changedAtNs_ = now;
+  const bool still = !changed && now - changedAtNs_ >= kStillAfterNs;
+  if (still != screenStill_) {
+    screenStill_ = still;
+    page_.ScreenStill(still);
   }
+  RestAudioWhenDue();
 }
 
 void WebHost::StartSample(std::vector<uint8_t> samples, uint32_t rateHz) {

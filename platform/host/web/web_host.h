@@ -56,6 +56,9 @@ class WebPage {
   virtual void SuspendAudio(bool suspended) = 0;
   // Stores the run folder in IndexedDB.
   virtual void StoreFiles() = 0;
+  // The screen has shown the same picture for a second (or changes again): nothing moves on it
+  // until a key comes, so the page need not look for gamepads meanwhile.
+  virtual void ScreenStill(bool still) = 0;
   // What the program's key loop waits for: the page shows its own buttons for those keys on a
   // touch screen, and a field for the system keyboard while a name is typed. `answersUtf8` holds
   // the characters that answer a kAnswer.
@@ -119,6 +122,7 @@ class WebHost final : public Host {
   int64_t PageNowNs();
   void Queue(const Keystroke& keystroke);
   void WakeAudio();
+  void RestAudioWhenDue();
   void SuspendAudioWhenDue();
 
   WebPage& page_;
@@ -133,13 +137,17 @@ class WebHost final : public Host {
   std::vector<uint8_t> keptPixels_;  // the indices it shows them from, when pixelsKept_
   bool pixelsKept_ = false;
   std::vector<uint8_t> padded_;  // a frame shorter than the screen, made whole
-  // The audio rests on a still, silent screen (a browser's audio output costs the page about as
-  // much as the whole machine there) and wakes at the next change, key or sound.
+  // The audio rests after half a second with nothing to hear (a browser's running audio output
+  // costs the page about a sixth of all it costs in play, and as much as the whole machine on a
+  // still screen) and wakes at the next key or sound.
   bool audioResting_ = false;
   bool audioSuspended_ = false;  // as the page was last told: hidden or resting
-  int64_t stillSinceNs_ = 0;     // the machine's time of the first frame of the still screen
-  int64_t silentFromNs_ = 0;     // the machine's time the last sample ends
+  int64_t wokenAtNs_ = 0;        // the page's time of the last key or sound
+  int64_t silentFromNs_ = 0;     // the page's time the last sample ends
   bool toneOn_ = false;
+  // The same picture for a second: a wait for a key then sleeps until the key.
+  bool screenStill_ = false;
+  int64_t changedAtNs_ = 0;  // the page's time of the last frame that changed the picture
   GamepadMapping padMapping_ = GamepadMapping::Default();
   std::map<int, StickDirections> sticks_;  // by the browser's number of the gamepad
   KeyRequest keysShown_;

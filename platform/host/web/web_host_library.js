@@ -57,6 +57,10 @@ mergeInto(LibraryManager.library, {
     Module.spindropperPage.showKeys(wanted, UTF8ToString(answers, lengthBytes));
   },
 
+  spindropper_page_screen_still: function (still) {
+    Module.spindropperPage.screenStill(still !== 0);
+  },
+
   spindropper_page_program_ended: function (exitCode) {
     Module.spindropperPage.programEnded(exitCode);
   },

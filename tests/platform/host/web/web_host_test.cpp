@@ -125,6 +125,8 @@ class FakePage final : public WebPage {
   void ShowKeys(KeysWanted wanted, std::string_view answersUtf8) override {
     keysShown.push_back(KeysShown{wanted, std::string(answersUtf8)});
   }
+  std::vector<bool> screenStill;
+  void ScreenStill(bool still) override { screenStill.push_back(still); }
 };
 
 std::vector<HostEvent> TakeEvents(WebHost& host) {
@@ -502,48 +504,51 @@ TEST(WebHostSound, SamplesTonesAndStoresGoToThePage) {
   EXPECT_FALSE(host.HasAudio());
 }
 
-// On a still screen with nothing to hear the audio rests after a second; a change on the screen,
-// a key or a sound wakes it, and a hidden tab keeps it suspended whatever comes meanwhile.
-TEST(WebHostSound, TheAudioRestsOnAStillSilentScreenUntilAChangeAKeyOrASound) {
+// With nothing to hear for half a second the audio rests, whether the screen moves or not; a key
+// or a sound wakes it, and a hidden tab keeps it suspended whatever comes meanwhile. The page
+// hears when the screen has been still for a second and when it moves again.
+TEST(WebHostSound, TheAudioRestsAfterHalfASecondWithNothingToHearUntilAKeyOrASound) {
   FakePage page;
   WebHost host(page);
   std::vector<uint8_t> pixels(320 * 200, 0);
   std::vector<uint8_t> palette(768, 0);
   palette[7 * 3] = 63;
+  bool moving = true;
   auto frameAfterMs = [&](int64_t ms) {
-    host.WaitUntil(host.NowNs() + ms * 1'000'000);
-    host.PresentFrame(DisplayFrame{pixels, palette, 0});
+    for (int64_t waited = 0; waited < ms; waited += 14) {
+      host.WaitUntil(host.NowNs() + std::min<int64_t>(14, ms - waited) * 1'000'000);
+      if (moving) pixels[0] = pixels[0] == 7 ? 0 : 7;  // the picture changes at every frame
+      host.PresentFrame(DisplayFrame{pixels, palette, 0});
+    }
   };
   auto resting = [&] { return !page.audioSuspended.empty() && page.audioSuspended.back(); };
   host.OpenDisplay();
-  frameAfterMs(999);
-  EXPECT_TRUE(page.audioSuspended.empty()) << "still for less than a second";
-  frameAfterMs(1);
-  EXPECT_EQ(page.audioSuspended, std::vector<bool>{true});
+  frameAfterMs(490);
+  EXPECT_TRUE(page.audioSuspended.empty()) << "less than half a second";
+  frameAfterMs(14);
+  EXPECT_EQ(page.audioSuspended, std::vector<bool>{true}) << "rests in play as well";
   frameAfterMs(500);
   EXPECT_EQ(page.audioSuspended.size(), 1u) << "the page is told once";
+  EXPECT_TRUE(page.screenStill.empty()) << "the picture moves";
 
-  pixels[0] = 7;
-  frameAfterMs(14);
-  EXPECT_EQ(page.audioSuspended, (std::vector<bool>{true, false})) << "a change wakes it";
-  frameAfterMs(1000);
-  EXPECT_TRUE(resting());
   host.KeyDown("Space", " ", {}, false);
   EXPECT_FALSE(resting()) << "a key wakes it";
   TakeEvents(host);
+  frameAfterMs(476);
+  EXPECT_FALSE(resting()) << "within half a second of the key";
 
-  // A sample of two seconds started at the key: no rest before its end.
+  // A sample of two seconds: no rest before its end.
   host.StartSample(std::vector<uint8_t>(22'000, 128), 11'000);
-  frameAfterMs(1500);
+  frameAfterMs(1988);
   EXPECT_FALSE(resting());
-  frameAfterMs(500);
+  frameAfterMs(28);
   EXPECT_TRUE(resting());
   host.StartSample({}, 0);
   EXPECT_TRUE(resting()) << "stopping a sample is nothing to hear";
   host.StartSample({128, 200, 60}, 11'000);
   EXPECT_FALSE(resting()) << "a sample wakes it";
 
-  frameAfterMs(1000);
+  frameAfterMs(504);
   EXPECT_TRUE(resting());
   host.SetSpeakerTone(440);
   EXPECT_FALSE(resting()) << "the speaker wakes it";
@@ -551,21 +556,30 @@ TEST(WebHostSound, TheAudioRestsOnAStillSilentScreenUntilAChangeAKeyOrASound) {
   EXPECT_FALSE(resting()) << "no rest while the speaker sounds";
   host.SetSpeakerTone(0);
   frameAfterMs(14);
-  EXPECT_TRUE(resting()) << "silent, and still for over a second";
+  EXPECT_TRUE(resting()) << "silent, and over half a second since it began";
   EXPECT_EQ(page.heardLate, 0) << "every sound began with the audio running";
+
+  // The picture stops: still after a second, moving again at its next change.
+  moving = false;
+  frameAfterMs(994);
+  EXPECT_TRUE(page.screenStill.empty());
+  frameAfterMs(28);
+  EXPECT_EQ(page.screenStill, std::vector<bool>{true});
+  pixels[5] = 7;
+  frameAfterMs(14);
+  EXPECT_EQ(page.screenStill, (std::vector<bool>{true, false}));
 
   // Hidden and shown while resting: suspended throughout, and nothing to tell the page.
   const std::size_t told = page.audioSuspended.size();
   host.SetHidden(true);
   host.SetHidden(false);
   EXPECT_EQ(page.audioSuspended.size(), told);
-  pixels[0] = 0;
-  frameAfterMs(14);
+  host.KeyDown("Enter", "Enter", {}, false);
   EXPECT_FALSE(resting());
   host.SetHidden(true);
   EXPECT_TRUE(resting());
   host.SetHidden(false);
-  EXPECT_FALSE(resting()) << "shown on a moving screen: the audio runs";
+  EXPECT_FALSE(resting()) << "shown within half a second of a key: the audio runs";
 }
 
 // The whole game on the web host, keys typed as a player types them on the page: a game lost at
