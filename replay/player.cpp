@@ -111,7 +111,8 @@ std::string ParseStep(const ScreenStep& step, Script& parsed) {
 // game's time the window closes.
 constexpr int64_t kStepsTimeLimitNs = int64_t(20) * 60 * 1'000'000'000;
 
-// The game's time of the script's last line: its last key, break, stop, frame or pause.
+}  // namespace
+
 int64_t LastLineNs(const Script& script) {
   int64_t last = 0;
   for (const ScriptKey& key : script.keys) {
@@ -129,7 +130,13 @@ int64_t LastLineNs(const Script& script) {
   return last;
 }
 
-}  // namespace
+int64_t HostTimeNs(const Script& script, int64_t gameNs) {
+  int64_t hostNs = gameNs;
+  for (const ScriptPause& pause : script.pauses) {
+    if (RetraceStartNs(pause.retrace) < gameNs) hostNs += RetraceStartNs(pause.lengthRetraces);
+  }
+  return hostNs;
+}
 
 RunResult RunScript(const Script& script, const RunSettings& settings) {
   std::string refusal = DataFileMismatch(script, settings.runFolder, settings.dataFileShownAs);
@@ -163,14 +170,7 @@ RunResult RunScript(const Script& script, const RunSettings& settings) {
   std::stable_sort(pauses.begin(), pauses.end(), [](const ScriptPause& a, const ScriptPause& b) {
     return a.retrace < b.retrace;
   });
-  auto hostTimeOf = [&](int64_t gameNs) {
-    int64_t hostNs = gameNs;
-    for (const ScriptPause& pause : pauses) {
-      if (RetraceStartNs(pause.retrace) >= gameNs) break;
-      hostNs += RetraceStartNs(pause.lengthRetraces);
-    }
-    return hostNs;
-  };
+  auto hostTimeOf = [&](int64_t gameNs) { return HostTimeNs(script, gameNs); };
   for (const ScriptKey& key : script.keys) {
     host.ScheduleKey(hostTimeOf(MachineTimeNs({key.retrace, key.offsetNs})), key.character,
                      key.scanCode);
