@@ -4,7 +4,7 @@
 // its fields joined by dots, followed by the HMAC-SHA256 of those fields under the table's key in
 // base64url:
 //
-//   1.4217.af7a657bba479b4e.1766563200123.2026-12-24.3f9c0a1b2c3d4e5f.<43 characters>
+//   1.4217.af7a657bba479b4e.1798106400123.2026-12-24.3f9c0a1b2c3d4e5f.<43 characters>
 //   |  |    |                |             |          nonce: makes every ticket one of its own
 //   |  |    |                |             the day of today's table, or "fresh"
 //   |  |    |                issued: Unix time in milliseconds
