@@ -133,7 +133,8 @@ VerifierResult ReadVerifierOutput(std::string_view output) {
         return Rejected("the verifier gave a malformed entry");
       }
       result.entries.push_back(std::move(entry));
-    } else if (words[0] == "verified" && words.size() == 2 && at == output.size()) {
+    } else if (int exitCode = 0; words[0] == "verified" && words.size() == 2 &&
+                                 ReadNumber(words[1], exitCode) && at == output.size()) {
       result.kind = VerifierResult::Kind::kVerified;
       return result;
     } else if (words[0] == "rejected" && at == output.size()) {
