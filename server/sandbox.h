@@ -7,6 +7,21 @@
 
 #include <string>
 
+// Whether the program is built with AddressSanitizer, whose run-time reserves terabytes of address
+// space for its shadow and makes system calls of its own: its verifier is neither limited in
+// memory nor confined.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kBuiltWithAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kBuiltWithAddressSanitizer = true;
+#else
+inline constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+
 // Confines this process by a seccomp filter, for good; false with the reason where the system
 // cannot (another architecture, an old kernel), and the process is then as it was.
 bool ConfineToComputing(std::string* why);

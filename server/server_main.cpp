@@ -25,6 +25,7 @@
 #include "server/http_server.h"
 #include "server/key_file.h"
 #include "server/program_files.h"
+#include "server/sandbox.h"
 #include "server/storage.h"
 #include "server/workers.h"
 
@@ -66,20 +67,6 @@ fs::path DefaultKeyFile(const std::string& database) {
   if (IsPostgresUrl(database)) return "spindropper-world.key";
   const fs::path folder = fs::path(database).parent_path();
   return folder / "spindropper-world.key";
-}
-
-bool BuiltWithAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
 }
 
 }  // namespace
@@ -214,7 +201,7 @@ int main(int argc, char** argv) {
   work.verifier.wallSeconds = 2 * options.verifySeconds;
   // AddressSanitizer reserves terabytes of address space for its shadow: no limit there.
   work.verifier.memoryBytes =
-      BuiltWithAddressSanitizer() ? 0 : uint64_t(options.verifyMemoryMb) << 20;
+      kBuiltWithAddressSanitizer ? 0 : uint64_t(options.verifyMemoryMb) << 20;
   work.verifier.maxGameMinutes = options.maxGameMinutes;
   work.leaseMs = int64_t(options.leaseSeconds) * 1000;
 

@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
 
   // Everything is read: from here on the process only computes and answers. The sanitizers'
   // run-time needs calls of its own (the leak check stops the threads to look at them).
-#if !defined(__SANITIZE_ADDRESS__) && !SPINDROPPER_SANITIZED
-  if (std::string why; !ConfineToComputing(&why)) {
+#if !SPINDROPPER_SANITIZED
+  if (std::string why; !kBuiltWithAddressSanitizer && !ConfineToComputing(&why)) {
     std::fprintf(stderr, "spindropper-verify: runs unconfined: %s\n", why.c_str());
   }
 #endif

@@ -35,6 +35,10 @@ int Confined(const std::function<int()>& action) {
 bool KilledBySystemCall(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS; }
 
 TEST(Sandbox, AConfinedProcessComputesAndAnswers) {
+  if (kBuiltWithAddressSanitizer) {
+    GTEST_SKIP() << "the sanitizers' run-time makes calls of its own: such a build's verifier "
+                    "runs unconfined";
+  }
   int output[2];
   ASSERT_EQ(pipe(output), 0);
   const int status = Confined([&] {

@@ -14,6 +14,7 @@
 
 #include "game/high_scores.h"
 #include "replay/replay_format.h"
+#include "server/sandbox.h"
 #include "server/verifier_process.h"
 #include "tests/server/played_run.h"
 #include "tests/support/child_process.h"
@@ -34,11 +35,7 @@ VerifierSettings ChildSettings() {
   settings.dataFile = SPINDROPPER_DATA_FILE;
   settings.cpuSeconds = 20;
   settings.wallSeconds = 40;
-#if !defined(__SANITIZE_ADDRESS__)
-  settings.memoryBytes = uint64_t(512) << 20;
-#else
-  settings.memoryBytes = 0;
-#endif
+  settings.memoryBytes = kBuiltWithAddressSanitizer ? 0 : uint64_t(512) << 20;
   return settings;
 }
 
