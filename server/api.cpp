@@ -14,6 +14,7 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr int kStoreAttempts = 3;
+constexpr std::size_t kMostCachedTables = 64;
 
 std::string Dump(const Json& json) {
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -306,22 +307,40 @@ ApiResponse Api::ShowTable(const ApiRequest& request, bool asPage) {
           "?limit= takes a number of entries from 1 to " + std::to_string(kTableMostLimit));
     }
   }
-  const std::vector<TableRow> rows = storage_.Table(day, limit);
   ApiResponse response;
-  if (asPage) {
-    response.contentType = "text/html; charset=utf-8";
-    response.body = TablePage(rows, day, UtcDay(request.nowMs), settings_.servesGamePage);
-  } else {
-    Json entries = Json::array();
-    for (const TableRow& row : rows) {
-      entries.push_back({{"rank", row.rank},
-                         {"name", row.name},
-                         {"time", row.time},
-                         {"date", UtcTimeText(row.playedMs)},
-                         {"replay", row.replayId}});
+  if (asPage) response.contentType = "text/html; charset=utf-8";
+  const std::string today = UtcDay(request.nowMs);
+  const std::string key =
+      (asPage ? "page " + today + " " : "json ") + day + " " + std::to_string(limit);
+  // The version first: a table read after it is at least that new.
+  const int64_t version = storage_.TableVersion();
+  {
+    std::lock_guard lock(tablesMutex_);
+    if (const auto cached = tables_.find(key);
+        cached != tables_.end() && cached->second.version == version) {
+      response.body = cached->second.body;
     }
-    response =
-        JsonResponse(200, {{"day", day.empty() ? Json(nullptr) : Json(day)}, {"entries", entries}});
+  }
+  if (response.body.empty()) {
+    const std::vector<TableRow> rows = storage_.Table(day, limit);
+    if (asPage) {
+      response.body = TablePage(rows, day, today, settings_.servesGamePage);
+    } else {
+      Json entries = Json::array();
+      for (const TableRow& row : rows) {
+        entries.push_back({{"rank", row.rank},
+                           {"name", row.name},
+                           {"time", row.time},
+                           {"date", UtcTimeText(row.playedMs)},
+                           {"replay", row.replayId}});
+      }
+      response.body =
+          Dump({{"day", day.empty() ? Json(nullptr) : Json(day)}, {"entries", entries}}) + "\n";
+    }
+    std::lock_guard lock(tablesMutex_);
+    // A few tables are asked for again and again; a flood of other days and limits is not kept.
+    if (tables_.size() >= kMostCachedTables) tables_.clear();
+    tables_[key] = CachedTable{version, response.body};
   }
   OpenToEveryPage(response);
   return response;

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,6 +82,14 @@ class Api {
   ApiSettings settings_;
   Metrics& metrics_;
   std::function<void()> replayStored_;
+  // The tables last answered, each with the table's version it was read at: while the database
+  // gives the same version, the answer is the same, and only the version is asked for.
+  struct CachedTable {
+    int64_t version = 0;
+    std::string body;
+  };
+  std::mutex tablesMutex_;
+  std::map<std::string, CachedTable> tables_;
 };
 
 // The largest body of POST /api/v1/runs.

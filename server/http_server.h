@@ -16,7 +16,7 @@ struct HttpSettings {
   std::string host = "127.0.0.1";
   int port = 8470;                  // 0: a free port
   std::filesystem::path webFolder;  // empty: no page
-  int threads = 64;
+  int threads = 256;
   std::size_t maxBodyBytes = std::size_t(2) << 20;
   TrustedProxies proxies;
 };

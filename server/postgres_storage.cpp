@@ -182,6 +182,7 @@ class PostgresStorage final : public Storage {
                                     std::string(verdict.verified ? "verified" : "rejected"),
                                     verdict.reason, verdict.finishedMs, verdict.cpuMs);
       if (finished.affected_rows() != 1) return false;
+      bool anyCounted = false;
       if (verdict.verified) {
         for (const EntryToStore& entry : verdict.entries) {
           const std::string nameBytes(entry.nameBytes.begin(), entry.nameBytes.end());
@@ -190,10 +191,14 @@ class PostgresStorage final : public Storage {
                 sql::kStoreEntry.name, job.sequence, entry.ordinal, job.ticketId, counted == 1,
                 job.day, entry.place, entry.name, pqxx::binarystring(nameBytes), entry.hours,
                 entry.minutes, entry.seconds, entry.rankingKey, entry.time, entry.playedMs);
-            if (!stored.empty()) break;
+            if (!stored.empty()) {
+              anyCounted = anyCounted || counted == 1;
+              break;
+            }
           }
         }
       }
+      if (anyCounted) transaction.exec_prepared(sql::kRaiseTableVersion.name);
       transaction.commit();
       return true;
     });
@@ -217,6 +222,14 @@ class PostgresStorage final : public Storage {
         rows.push_back(std::move(row));
       }
       return rows;
+    });
+  }
+
+  int64_t TableVersion() override {
+    return Run([&](pqxx::connection& connection) {
+      pqxx::nontransaction transaction(connection);
+      const pqxx::result version = transaction.exec_prepared(sql::kTableVersion.name);
+      return version.empty() ? int64_t(0) : version[0][0].as<int64_t>();
     });
   }
 

@@ -101,9 +101,20 @@ CREATE TABLE submissions (
 );
 )sql";
 
+// Migration 2: a number that grows whenever an entry goes into the table, so that an instance
+// keeps the table it last read and asks the database only whether it is still the table.
+constexpr const char* kTableVersion = R"sql(
+CREATE TABLE table_version (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  version BIGINT NOT NULL
+);
+INSERT INTO table_version (id, version) VALUES (1, 0);
+)sql";
+
 constexpr Migration kMigrations[] = {
     {1, "the replays with their queue, the entries, the recent sends per address",
      kReplaysAndEntriesSqlite, kReplaysAndEntriesPostgresql},
+    {2, "the table's version, raised with every entry made", kTableVersion, kTableVersion},
 };
 
 }  // namespace

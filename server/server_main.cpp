@@ -49,7 +49,7 @@ struct Options {
   fs::path dataFile;
   fs::path verifier;
   int workers = int(std::max(1u, std::thread::hardware_concurrency()));
-  int threads = 64;
+  int threads = 256;
   int connections = 16;
   int verifySeconds = 30;
   int verifyMemoryMb = 1024;

@@ -107,6 +107,14 @@ inline constexpr Statement kTableOfDay = {
     "JOIN replays r ON r.seq = e.replay WHERE e.counted AND e.day = $1 "
     "ORDER BY e.ranking_key DESC, e.played_ms, e.seq LIMIT $2"};
 
+inline constexpr Statement kTableVersion = {"table_version",
+                                            "SELECT version FROM table_version WHERE id = 1",
+                                            "SELECT version FROM table_version WHERE id = 1"};
+
+inline constexpr Statement kRaiseTableVersion = {
+    "raise_table_version", "UPDATE table_version SET version = version + 1 WHERE id = 1",
+    "UPDATE table_version SET version = version + 1 WHERE id = 1"};
+
 inline constexpr Statement kCountSubmission = {
     "count_submission",
     "INSERT INTO submissions (address, window_ms, count) VALUES (?1, ?2, 1) "
@@ -134,7 +142,7 @@ inline constexpr const Statement* kAll[] = {
     &kStoreReplay,  &kReplayOfDigest, &kFindReplay,      &kEntriesOfReplay,   &kReplayText,
     &kTakeJob,      &kRenewLease,     &kReleaseJob,      &kFinishJob,         &kStoreEntry,
     &kTable,        &kTableOfDay,     &kCountSubmission, &kForgetSubmissions, &kCountReplays,
-    &kCountEntries, &kPing,
+    &kCountEntries, &kPing,           &kTableVersion,    &kRaiseTableVersion,
 };
 
 }  // namespace sql

@@ -348,6 +348,7 @@ class SqliteStorage final : public Storage {
       finish->Step();
       if (finish->Changes() != 1) return false;
     }
+    bool anyCounted = false;
     for (const EntryToStore& entry :
          verdict.verified ? verdict.entries : std::vector<EntryToStore>{}) {
       for (int64_t counted : {1, 0}) {
@@ -369,11 +370,24 @@ class SqliteStorage final : public Storage {
         const bool stored = store->Step();
         while (stored && store->Step()) {
         }
-        if (stored) break;
+        if (stored) {
+          anyCounted = anyCounted || counted == 1;
+          break;
+        }
       }
+    }
+    if (anyCounted) {
+      Use raise((*connection)[sql::kRaiseTableVersion]);
+      raise->Step();
     }
     transaction.Commit();
     return true;
+  }
+
+  int64_t TableVersion() override {
+    auto connection = pool_.Borrow();
+    Use version((*connection)[sql::kTableVersion]);
+    return version->Step() ? version->Integer(0) : 0;
   }
 
   std::vector<TableRow> Table(const std::string& day, int limit) override {

@@ -143,6 +143,10 @@ class Storage {
   // Equal times rank by the moment played, the earlier first, as in the game's own table.
   virtual std::vector<TableRow> Table(const std::string& day, int limit) = 0;
 
+  // A number that changes whenever an entry goes into the table (of all time or of a day): a
+  // table read before is still the table while the number is the same.
+  virtual int64_t TableVersion() = 0;
+
   // Counts one more send from the address in the minute that starts at windowStartMs and gives
   // the count with it; minutes gone by are forgotten.
   virtual int64_t CountSubmission(std::string_view address, int64_t windowStartMs) = 0;

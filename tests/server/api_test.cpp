@@ -211,6 +211,8 @@ TEST_F(Routes, AnAddressMaySendSoManyReplaysAMinute) {
 
 TEST_F(Routes, AVerifiedRunInTheReplaysAnswerAndTheTable) {
   const std::string id = Body(Send("POST", "/api/v1/replays", Replay()))["id"];
+  EXPECT_TRUE(Body(Send("GET", "/api/v1/table"))["entries"].empty());
+  EXPECT_THAT(Send("GET", "/table").body, HasSubstr("No entries yet."));
   Verify("JOÃO", 42);
   const Json replay = Body(Send("GET", "/api/v1/replays/" + id));
   EXPECT_EQ(replay["state"], "verified");

@@ -236,6 +236,25 @@ TEST_F(Stored, ARejectedRunEntersNothing) {
   EXPECT_EQ(storage_->Counts().rejected, 1);
 }
 
+TEST_F(Stored, TheTablesVersionMovesWithEveryEntryCountedAndWithNothingElse) {
+  const int64_t start = storage_->TableVersion();
+  EnterRun("0000000000000061", "run", {Entry(1, 1, 5, "ANA")}, "after one game");
+  const int64_t one = storage_->TableVersion();
+  EXPECT_GT(one, start);
+  // The same game sent again enters nothing new, nor does a rejected run.
+  EnterRun("0000000000000062", "run", {Entry(1, 1, 5, "ANA")}, "the same game again");
+  EXPECT_EQ(storage_->TableVersion(), one);
+  storage_->StoreReplay(Replay("0000000000000063", "other run"));
+  const std::optional<Job> job = storage_->TakeJob("w", kNowMs, kLeaseMs);
+  ASSERT_TRUE(job);
+  Verdict rejected;
+  rejected.reason = "no";
+  ASSERT_TRUE(storage_->FinishJob(*job, "w", rejected));
+  EXPECT_EQ(storage_->TableVersion(), one);
+  EnterRun("0000000000000064", "third run", {Entry(1, 0, 9, "BIA")});
+  EXPECT_GT(storage_->TableVersion(), one);
+}
+
 TEST_F(Stored, SendsAreCountedPerAddressAndMinute) {
   EXPECT_EQ(storage_->CountSubmission("198.51.100.1", kNowMs), 1);
   EXPECT_EQ(storage_->CountSubmission("198.51.100.1", kNowMs), 2);
