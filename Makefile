@@ -80,10 +80,12 @@ web: web-packages
 
 # The page alone, its build's output in its log (shown when the build fails), then the address.
 serve: web-packages
-	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD_DIR) $(WEB_CMAKE_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@echo "Building the page (its log: $(WEB_BUILD_DIR)/build.log)"
+	@mkdir -p $(WEB_BUILD_DIR)
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD_DIR) $(WEB_CMAKE_FLAGS) $(CMAKE_FLAGS) \
+	  >$(WEB_BUILD_DIR)/build.log 2>&1 || { cat $(WEB_BUILD_DIR)/build.log; exit 1; }
 	@$(WEB_ENV) cmake --build $(WEB_BUILD_DIR) -j$(JOBS) --target spindropper-web \
-	  >$(WEB_BUILD_DIR)/build.log 2>&1 || \
+	  >>$(WEB_BUILD_DIR)/build.log 2>&1 || \
 	  { tail -n 30 $(WEB_BUILD_DIR)/build.log; echo "The build failed; its log: $(WEB_BUILD_DIR)/build.log"; exit 1; }
 	@$(NODE) tools/web/serve.mjs $(WEB_BUILD_DIR)/web $(PORT)
 
