@@ -179,10 +179,14 @@ test('a first visit: title, ready, play, the game lost and a name taken into the
         open.onerror = () => reject(open.error);
         open.onsuccess = () => {
           const db = open.result;
+          if (!db.objectStoreNames.contains('FILE_DATA')) {
+            resolve('no database of that name holds files');
+            return;
+          }
           const read = db.transaction('FILE_DATA').objectStore('FILE_DATA')
             .get('/spindropper/SPINDR.REC');
           read.onerror = () => reject(read.error);
-          read.onsuccess = () => resolve(read.result ? read.result.contents.length : -1);
+          read.onsuccess = () => resolve(read.result ? read.result.contents.length : 'no table');
         };
       }));
       assert.equal(stored, 140, 'the table is stored in IndexedDB as /spindropper/SPINDR.REC');
