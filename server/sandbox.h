@@ -11,16 +11,16 @@
 // space for its shadow and makes system calls of its own: its verifier is neither limited in
 // memory nor confined.
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kBuiltWithAddressSanitizer = true;
+#define SPINDROPPER_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-inline constexpr bool kBuiltWithAddressSanitizer = true;
-#else
-inline constexpr bool kBuiltWithAddressSanitizer = false;
+#define SPINDROPPER_ADDRESS_SANITIZER 1
 #endif
-#else
-inline constexpr bool kBuiltWithAddressSanitizer = false;
 #endif
+#ifndef SPINDROPPER_ADDRESS_SANITIZER
+#define SPINDROPPER_ADDRESS_SANITIZER 0
+#endif
+inline constexpr bool kBuiltWithAddressSanitizer = SPINDROPPER_ADDRESS_SANITIZER;
 
 // Confines this process by a seccomp filter, for good; false with the reason where the system
 // cannot (another architecture, an old kernel), and the process is then as it was.

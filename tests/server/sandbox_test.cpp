@@ -34,11 +34,10 @@ int Confined(const std::function<int()>& action) {
 
 bool KilledBySystemCall(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS; }
 
+// The sanitizers' run-time makes calls of its own: a sanitizer build's verifier runs unconfined,
+// and only the refusals are tried there.
+#if !SPINDROPPER_ADDRESS_SANITIZER
 TEST(Sandbox, AConfinedProcessComputesAndAnswers) {
-  if (kBuiltWithAddressSanitizer) {
-    GTEST_SKIP() << "the sanitizers' run-time makes calls of its own: such a build's verifier "
-                    "runs unconfined";
-  }
   int output[2];
   ASSERT_EQ(pipe(output), 0);
   const int status = Confined([&] {
@@ -56,6 +55,7 @@ TEST(Sandbox, AConfinedProcessComputesAndAnswers) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(std::string(answer, std::size_t(std::max<ssize_t>(got, 0))), "verified 7340032\n");
 }
+#endif
 
 TEST(Sandbox, ItCanReachNothingOutsideItself) {
   TempFolder folder;
