@@ -1,7 +1,7 @@
 // spindropper-world-fill: a world table filled with verified runs, for the table's read benchmark
 // (bench/measure-world.sh), and the benchmark's recorded runs written out.
 //
-//   spindropper-world-fill --key FILE --server HOST:PORT [--runs N] [--seed S]
+//   spindropper-world-fill --key FILE --server HOST:PORT [--runs N] [--seed S] [--name NAME]
 //       records one run (tests/server/played_run.h), sends it N times under N tickets signed
 //       with the table's key as if given ten minutes ago, and waits until the server has
 //       verified them all: a table of N entries
@@ -63,7 +63,8 @@ int WriteReplays(const fs::path& folder) {
   return 0;
 }
 
-int Fill(const fs::path& keyPath, const std::string& server, int runs, uint32_t seed) {
+int Fill(const fs::path& keyPath, const std::string& server, int runs, uint32_t seed,
+         const std::string& name) {
   const KeyFileResult keyFile = LoadOrMakeKeyFile(keyPath);
   if (!keyFile.key) {
     std::fprintf(stderr, "spindropper-world-fill: %s\n", keyFile.error.c_str());
@@ -76,7 +77,7 @@ int Fill(const fs::path& keyPath, const std::string& server, int runs, uint32_t 
   PlayPlan plan;
   plan.seed = seed;
   plan.ticket = kPlaceholder;
-  plan.names = {"FILL"};
+  plan.names = {name};
   const PlayedRun run = PlayAndRecord(plan);
   if (run.namesTyped != 1) {
     std::fputs("spindropper-world-fill: the recorded run made no entry\n", stderr);
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
   std::string server;
   int runs = 500;
   uint32_t seed = 271'828;
+  std::string name = "FILL";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--key") {
@@ -158,6 +160,8 @@ int main(int argc, char** argv) {
       runs = std::atoi(argv[i + 1]);
     } else if (option == "--seed") {
       seed = uint32_t(std::strtoul(argv[i + 1], nullptr, 10));
+    } else if (option == "--name") {
+      name = argv[i + 1];
     } else if (option == "--write-replays") {
       replaysFolder = argv[i + 1];
     }
@@ -165,10 +169,11 @@ int main(int argc, char** argv) {
   if (!replaysFolder.empty()) return WriteReplays(replaysFolder);
   if (key.empty() || server.find(':') == std::string::npos || runs < 1) {
     std::fputs(
-        "usage: spindropper-world-fill --key FILE --server HOST:PORT [--runs N] [--seed S]\n"
+        "usage: spindropper-world-fill --key FILE --server HOST:PORT [--runs N] [--seed S] "
+        "[--name NAME]\n"
         "       spindropper-world-fill --write-replays FOLDER\n",
         stderr);
     return 2;
   }
-  return Fill(key, server, runs, seed);
+  return Fill(key, server, runs, seed, name);
 }

@@ -31,20 +31,22 @@ std::string TablePage(const std::vector<TableRow>& rows, const std::string& day,
       "body { font-family: sans-serif; margin: 2em auto; max-width: 44em; padding: 0 1em; }\n"
       "table { border-collapse: collapse; width: 100%; }\n"
       "th, td { padding: 0.3em 0.6em; text-align: left; border-bottom: 1px solid #ccc; }\n"
-      "td.rank, td.time { font-family: monospace; text-align: right; }\n"
+      ".rank, .time { font-variant-numeric: tabular-nums; text-align: right; }\n"
       "nav a { margin-right: 1em; }\n"
+      "nav a.shown { font-weight: bold; text-decoration: none; color: inherit; }\n"
       "</style>\n</head>\n<body>\n<h1>Spindropper: " +
-      HtmlEscaped(heading) +
-      "</h1>\n<nav><a href=\"/table\">All time</a><a href=\"/table?day=today\">Today, " + today +
-      " (UTC)</a>" + (servesGamePage ? "<a href=\"/\">Play</a>" : "") +
+      HtmlEscaped(heading) + "</h1>\n<nav><a href=\"/table\"" +
+      (day.empty() ? " class=\"shown\"" : "") + ">All time</a><a href=\"/table?day=today\"" +
+      (day == today ? " class=\"shown\"" : "") + ">Today, " + today + " (UTC)</a>" +
+      (servesGamePage ? "<a href=\"/\">Play</a>" : "") +
       "</nav>\n<p>Every time here was played again by the server from its replay: the game "
       "itself reached it.</p>\n";
   if (rows.empty()) {
     page += "<p>No entries yet.</p>\n";
   } else {
     page +=
-        "<table>\n<thead><tr><th>Rank</th><th>Name</th><th>Time</th><th>Played (UTC)</th>"
-        "<th>Replay</th></tr></thead>\n<tbody>\n";
+        "<table>\n<thead><tr><th class=\"rank\">Rank</th><th>Name</th><th class=\"time\">Time"
+        "</th><th>Played (UTC)</th><th>Replay</th></tr></thead>\n<tbody>\n";
     for (const TableRow& row : rows) {
       const std::string file = "/api/v1/replays/" + row.replayId + "/file";
       const std::string watch = servesGamePage ? "/?watch=" + row.replayId : file;
