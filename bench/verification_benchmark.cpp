@@ -51,8 +51,9 @@ const PlayedRun& RunOfMinutes(int minutes) {
 
 void Report(benchmark::State& state, int minutes, int games) {
   state.SetItemsProcessed(int64_t(state.iterations()));
-  state.counters["game_s"] = double(minutes) * 60;
-  state.counters["games"] = games;
+  state.counters["game_s"] =
+      benchmark::Counter(double(minutes) * 60, benchmark::Counter::kAvgThreads);
+  state.counters["games"] = benchmark::Counter(games, benchmark::Counter::kAvgThreads);
   // Game seconds verified per wall second, one verification at a time on each thread.
   state.counters["x_real_time"] =
       benchmark::Counter(double(minutes) * 60 * double(state.iterations()),

@@ -510,6 +510,51 @@ TEST_F(Server, TheKeyIsMadeOnceKeptToItsOwnerAndSharedByInstances) {
   EXPECT_THAT(refused.Log(), HasSubstr("chmod 600 " + key.string()));
 }
 
+// The process whose parent is `parent` and whose program is the verifier, or 0.
+pid_t VerifierChildOf(pid_t parent) {
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    const fs::path program = fs::read_symlink(entry.path() / "exe", error);
+    if (error || program.filename() != "spindropper-verify") continue;
+    const std::string status = ReadText(entry.path() / "status");
+    const std::size_t at = status.find("PPid:\t");
+    if (at != std::string::npos && std::stoi(status.substr(at + 6)) == parent) {
+      return std::stoi(name);
+    }
+  }
+  return 0;
+}
+
+// Whether the process has ended (gone, or a zombie nobody has reaped yet).
+bool Ended(pid_t pid) {
+  const std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
+  return status.empty() || status.find("State:\tZ") != std::string::npos;
+}
+
+TEST_F(Server, AKilledInstancesVerifierEndsWithIt) {
+  ServerProcess server(folder_.Path(), {"--workers", "1", "--accept-fast-runs"});
+  ASSERT_NE(server.Port(), 0) << server.Log();
+  httplib::Client client("127.0.0.1", server.Port());
+  const Json given = BodyOf(client.Post("/api/v1/runs", "", "text/plain"));
+  ASSERT_TRUE(given.contains("ticket"));
+  // Three hours of the title's gliding prompt: three seconds of a verifier's time, which it does
+  // not live to see.
+  const std::string replay = "replay 2 data " + given["data"].get<std::string>() + " ticket " +
+                             given["ticket"].get<std::string>() + "\nseed " +
+                             std::to_string(given["seed"].get<int>()) + "\nstop 756000\n";
+  const httplib::Result sent = client.Post("/api/v1/replays", replay, "text/plain");
+  ASSERT_TRUE(sent);
+  ASSERT_EQ(sent->status, 202) << sent->body;
+  pid_t verifier = 0;
+  ASSERT_TRUE(WaitFor([&] { return (verifier = VerifierChildOf(server.Pid())) != 0; },
+                      std::chrono::seconds(30)));
+  server.Stop(SIGKILL);
+  EXPECT_TRUE(WaitFor([&] { return Ended(verifier); }, std::chrono::seconds(1)))
+      << "the verifier " << verifier << " outlived its server";
+}
+
 TEST_F(Server, StopsOnSigtermLettingItsVerificationsEnd) {
   ServerProcess server(folder_.Path(), {});
   ASSERT_NE(server.Port(), 0) << server.Log();
