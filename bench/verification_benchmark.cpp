@@ -17,13 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/world_runs.h"
 #include "server/verification.h"
 #include "server/verifier_process.h"
-#include "tests/server/played_run.h"
 
 namespace {
-
-constexpr int64_t kMinuteNs = int64_t(60) * 1'000'000'000;
 
 const std::vector<uint8_t>& DataFile() {
   static const std::vector<uint8_t> data = [] {
@@ -37,14 +35,7 @@ const std::vector<uint8_t>& DataFile() {
 const PlayedRun& RunOfMinutes(int minutes) {
   static std::map<int, PlayedRun> runs;
   if (!runs.count(minutes)) {
-    PlayPlan plan;
-    plan.seed = 3'141'592;
-    plan.ticket = "benchmark";
-    plan.games = 1000;
-    plan.topLevelAfterFrames = 0;
-    plan.closeAtNs = minutes * kMinuteNs;
-    plan.names = {"BENCH"};
-    runs[minutes] = PlayAndRecord(plan);
+    runs[minutes] = PlayAndRecord(BenchmarkRunOfMinutes(minutes));
   }
   return runs[minutes];
 }

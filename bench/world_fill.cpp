@@ -24,35 +24,19 @@
 #include <thread>
 #include <vector>
 
+#include "bench/world_runs.h"
 #include "replay/replay_format.h"
 #include "server/key_file.h"
 #include "server/tickets.h"
-#include "tests/server/played_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kPlaceholder = "placeholder";
-constexpr int64_t kMinuteNs = int64_t(60) * 1'000'000'000;
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-// The runs of bench/verification_benchmark.cpp: the same player, seed and plan.
-PlayedRun RunOfMinutes(int minutes) {
-  PlayPlan plan;
-  plan.seed = 3'141'592;
-  plan.ticket = "benchmark";
-  plan.games = 1000;
-  plan.topLevelAfterFrames = 0;
-  plan.closeAtNs = minutes * kMinuteNs;
-  plan.names = {"BENCH"};
-  return PlayAndRecord(plan);
-}
+// The runs of bench/verification_benchmark.cpp.
+PlayedRun RunOfMinutes(int minutes) { return PlayAndRecord(BenchmarkRunOfMinutes(minutes)); }
 
 int WriteReplays(const fs::path& folder) {
   fs::create_directories(folder);
@@ -92,7 +76,7 @@ int Fill(const fs::path& keyPath, const std::string& server, int runs, uint32_t 
     TicketFields fields;
     fields.seed = seed;
     fields.dataFileHash = DataFileHash(bytes);
-    fields.issuedMs = NowMs() - 10 * 60'000;
+    fields.issuedMs = UnixNowMs() - 10 * 60'000;
     fields.nonce = FreshNonce();
     std::string replay = run.replay;
     replay.replace(replay.find(kPlaceholder), std::string(kPlaceholder).size(), key.Sign(fields));

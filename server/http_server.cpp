@@ -6,16 +6,12 @@
 #include <charconv>
 #include <chrono>
 
+#include "server/tickets.h"
+
 namespace {
 
 // Connections waiting for a thread: the listen queue the kernel keeps before accept.
 constexpr int kListenBacklog = 1024;
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
 
 std::string PlainError(int status) {
   switch (status) {
@@ -81,7 +77,7 @@ HttpServer::HttpServer(Api& api, HttpSettings settings)
       forwarded += at->second;
     }
     asked.clientAddress = ClientAddress(request.remote_addr, forwarded, state.settings.proxies);
-    asked.nowMs = NowMs();
+    asked.nowMs = UnixNowMs();
     ApiResponse answer = state.api.Handle(asked);
     response.status = answer.status;
     for (auto& [name, value] : answer.headers) response.set_header(name, value);

@@ -50,12 +50,7 @@ void Migrate(pqxx::connection& connection) {
       "what TEXT NOT NULL, applied_ms BIGINT NOT NULL)");
   const int64_t version =
       transaction.exec("SELECT coalesce(max(version), 0) FROM schema_version")[0][0].as<int64_t>();
-  const int newest = Migrations().empty() ? 0 : Migrations().back().version;
-  if (version > newest) {
-    throw StorageError("the database is of schema version " + std::to_string(version) +
-                       ", made by a newer server; this one knows versions up to " +
-                       std::to_string(newest));
-  }
+  RefuseNewerSchema(version);
   for (const Migration& migration : Migrations()) {
     if (migration.version <= version) continue;
     transaction.exec(migration.postgresql);

@@ -1,5 +1,9 @@
 #include "server/schema.h"
 
+#include <string>
+
+#include "server/storage.h"
+
 namespace {
 
 // Migration 1: the replays with their queue, the entries and the recent sends per address.
@@ -120,3 +124,12 @@ constexpr Migration kMigrations[] = {
 }  // namespace
 
 std::span<const Migration> Migrations() { return kMigrations; }
+
+int NewestSchemaVersion() { return std::end(kMigrations)[-1].version; }
+
+void RefuseNewerSchema(int64_t version) {
+  if (version <= NewestSchemaVersion()) return;
+  throw StorageError("the database is of schema version " + std::to_string(version) +
+                     ", made by a newer server; this one knows versions up to " +
+                     std::to_string(NewestSchemaVersion()));
+}

@@ -10,6 +10,7 @@
 //                                   counted in the table once, whichever send or instance
 //                                   verified it first
 
+#include <cstdint>
 #include <span>
 
 struct Migration {
@@ -20,3 +21,8 @@ struct Migration {
 };
 
 std::span<const Migration> Migrations();
+
+// The newest migration's version.
+int NewestSchemaVersion();
+// Throws a StorageError when a database of that version was made by a newer server.
+void RefuseNewerSchema(int64_t version);

@@ -198,12 +198,7 @@ void Migrate(Connection& connection) {
     current.Step();
     const int64_t version = current.Integer(0);
     current.Reset();
-    const int newest = Migrations().empty() ? 0 : Migrations().back().version;
-    if (version > newest) {
-      throw StorageError("the database is of schema version " + std::to_string(version) +
-                         ", made by a newer server; this one knows versions up to " +
-                         std::to_string(newest));
-    }
+    RefuseNewerSchema(version);
     for (const Migration& migration : Migrations()) {
       if (migration.version <= version) continue;
       connection.Execute(migration.sqlite);

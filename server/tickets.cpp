@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 
 #include <charconv>
+#include <chrono>
 #include <ctime>
 #include <stdexcept>
 #include <vector>
@@ -139,13 +140,7 @@ uint32_t TicketKey::SeedOfDay(std::string_view day) const {
   return uint32_t(value % kSeedsPerDay);
 }
 
-uint32_t FreshSeed() {
-  std::array<uint8_t, 8> bytes{};
-  RandomBytes(bytes);
-  uint64_t value = 0;
-  for (uint8_t byte : bytes) value = value << 8 | byte;
-  return uint32_t(value % kSeedsPerDay);
-}
+uint32_t FreshSeed() { return uint32_t(FreshNonce() % kSeedsPerDay); }
 
 uint64_t FreshNonce() {
   std::array<uint8_t, 8> bytes{};
@@ -153,6 +148,12 @@ uint64_t FreshNonce() {
   uint64_t value = 0;
   for (uint8_t byte : bytes) value = value << 8 | byte;
   return value;
+}
+
+int64_t UnixNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string UtcDay(int64_t unixMs) {

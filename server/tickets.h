@@ -58,6 +58,8 @@ class TicketKey {
 uint32_t FreshSeed();
 uint64_t FreshNonce();
 
+// The Unix time now, in milliseconds.
+int64_t UnixNowMs();
 // "2026-12-24": the UTC day of a Unix time in milliseconds.
 std::string UtcDay(int64_t unixMs);
 // Whether the text is a day of that form that the calendar has.

@@ -6,16 +6,6 @@
 #include "server/shown_name.h"
 #include "server/tickets.h"
 
-namespace {
-
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
-
 std::vector<EntryToStore> EntriesToStore(const std::vector<VerifiedEntry>& verified,
                                          int64_t issuedMs) {
   std::vector<EntryToStore> entries;
@@ -85,7 +75,7 @@ void Workers::Run(int index) {
   while (!stopping_) {
     std::optional<Job> job;
     try {
-      job = storage_.TakeJob(worker, NowMs(), settings_.leaseMs);
+      job = storage_.TakeJob(worker, UnixNowMs(), settings_.leaseMs);
     } catch (const StorageError& error) {
       log_(std::string("worker ") + worker + ": " + error.what());
       Rest(std::chrono::seconds(1));
@@ -116,7 +106,7 @@ void Workers::Verify(const Job& job, const std::string& worker) {
     bool leaseHeld = true;
     verifier.keepAlive = [&] {
       try {
-        leaseHeld = storage_.RenewLease(job, worker, NowMs() + settings_.leaseMs);
+        leaseHeld = storage_.RenewLease(job, worker, UnixNowMs() + settings_.leaseMs);
       } catch (const StorageError& error) {
         // The database is away for a moment: the lease may still hold when it is back.
         log_("replay " + job.id + ": the lease not renewed: " + error.what());
@@ -141,7 +131,7 @@ void Workers::Verify(const Job& job, const std::string& worker) {
     verdict.cpuMs = result.cpuMs;
     if (verdict.verified) verdict.entries = EntriesToStore(result.entries, job.issuedMs);
   }
-  verdict.finishedMs = NowMs();
+  verdict.finishedMs = UnixNowMs();
   if (!storage_.FinishJob(job, worker, verdict)) {
     log_("replay " + job.id + ": the lease ran out before the verdict; another worker has it");
     return;
