@@ -37,8 +37,10 @@ ApiResponse Refused(const Refusal& refusal) {
   return Error(refusal.status, refusal.code, refusal.reason, refusal.line);
 }
 
-ApiResponse Unavailable(const StorageError& error) {
-  ApiResponse response = Error(503, "unavailable", error.what());
+// The database's own words (its host, its socket) are for the operator's log, not the client.
+ApiResponse Unavailable() {
+  ApiResponse response =
+      Error(503, "unavailable", "the table's database does not answer: try again in a moment");
   response.headers.emplace_back("Retry-After", "2");
   return response;
 }
@@ -50,16 +52,10 @@ void OpenToEveryPage(ApiResponse& response) {
 }
 
 std::string Sha256Hex(std::string_view text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
+  uint8_t digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 15];
-  }
-  return hex;
+  return HexText(std::span(digest, length));
 }
 
 // A replay's id: 16 lower-case hexadecimal digits, nothing else.
@@ -151,7 +147,8 @@ ApiResponse Api::Handle(const ApiRequest& request) {
       response = Error(404, "not-found", "there is nothing at this address");
     }
   } catch (const StorageError& error) {
-    response = Unavailable(error);
+    if (settings_.log) settings_.log(std::string(RouteOf(method, path)) + ": " + error.what());
+    response = Unavailable();
   }
   metrics_.Request(RouteOf(method, path), response.status);
   return response;
@@ -348,7 +345,7 @@ ApiResponse Api::ShowTable(const ApiRequest& request, bool asPage) {
 
 ApiResponse Api::Health() {
   storage_.Ping();
-  return JsonResponse(200, {{"status", "ok"}, {"database", storage_.Describe()}});
+  return JsonResponse(200, {{"status", "ok"}});
 }
 
 ApiResponse Api::MetricsText() {

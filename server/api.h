@@ -56,6 +56,8 @@ struct ApiSettings {
   // Where the table page's watch links go: the game's page (?watch=ID) when the server serves
   // it, else the replay file.
   bool servesGamePage = false;
+  // Where a failure of the database is told, with its own words; none: nowhere.
+  std::function<void(const std::string& line)> log;
 };
 
 class Api {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "replay/replay_format.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -75,13 +77,7 @@ int MakeKeyFile(const fs::path& path, std::string& error) {
     error = "the system's random source gave no key";
     return EIO;
   }
-  std::string text;
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (uint8_t byte : key) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  text += '\n';
+  const std::string text = HexText(key) + "\n";
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::string pattern = (folder / ("." + path.filename().string() + ".new-XXXXXX")).string();
   // mkstemp makes the file with mode 600, readable by nobody else from its first moment.

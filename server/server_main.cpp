@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
   apiSettings.submission.realTimeCheck = !options.acceptFastRuns;
   apiSettings.replaysPerMinute = options.replaysPerMinute;
   apiSettings.servesGamePage = !options.webFolder.empty();
+  apiSettings.log = Log;
   http.webFolder = options.webFolder;
   http.threads = options.threads;
   http.maxBodyBytes = apiSettings.submission.maxBytes;

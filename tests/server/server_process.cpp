@@ -9,12 +9,12 @@
 ServerProcess::ServerProcess(const std::filesystem::path& folder, std::vector<std::string> options,
                              const std::string& name)
     : log_(folder / (name + ".log")) {
-  ChildSpec spec;
-  spec.args = {SPINDROPPER_SERVER_PROGRAM, "--listen", "127.0.0.1:0"};
-  spec.args.insert(spec.args.end(), options.begin(), options.end());
-  spec.folder = folder;
-  spec.output = log_;
-  pid_ = Spawn(spec);
+  ChildSpec child;
+  child.args = {SPINDROPPER_SERVER_PROGRAM, "--listen", "127.0.0.1:0"};
+  child.args.insert(child.args.end(), options.begin(), options.end());
+  child.folder = folder;
+  child.output = log_;
+  pid_ = Spawn(child);
   if (pid_ < 0) return;
   const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)/");
   WaitFor(
