@@ -1,7 +1,9 @@
 #include "platform/services/files.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -222,6 +224,14 @@ bool Prepare(FileHandle& file, uint16_t recordSize, const char* operation) {
   return true;
 }
 
+// A count of whole records in a signed 32-bit number, as DOS gives sizes and positions. A file of
+// 4 GiB or more, which DOS never had, counts as many as the number holds: its byte count cut to
+// 32 bits made a record file of exactly 4 GiB look empty, and the game put a good table aside as
+// damaged.
+int32_t RecordCount(uint64_t bytes, uint16_t recordSize) {
+  return int32_t(std::min<uint64_t>(bytes / recordSize, uint64_t(INT32_MAX)));
+}
+
 // Reads up to `size` bytes; returns how many arrived, and the host's error if one stopped it.
 std::size_t ReadFully(int descriptor, uint8_t* to, std::size_t size, int& error) {
   std::size_t done = 0;
@@ -422,8 +432,11 @@ int32_t FilePosition(FileHandle& file) {
     return 0;
   }
   uint64_t byte = 0;
-  if (Disk().Position(open->descriptor, byte) != 0) return 0;
-  return int32_t(uint32_t(byte) / file.recordSize);
+  if (const int error = Disk().Position(open->descriptor, byte)) {
+    Fail(ErrorFromErrno(error), "FilePosition", open->finalPath, error);
+    return 0;
+  }
+  return RecordCount(byte, file.recordSize);
 }
 
 int32_t FileLength(FileHandle& file) {
@@ -433,8 +446,11 @@ int32_t FileLength(FileHandle& file) {
     return 0;
   }
   uint64_t bytes = 0;
-  if (Disk().Size(open->descriptor, bytes) != 0) return 0;
-  return int32_t(uint32_t(bytes) / file.recordSize);
+  if (const int error = Disk().Size(open->descriptor, bytes)) {
+    Fail(ErrorFromErrno(error), "FileLength", open->finalPath, error);
+    return 0;
+  }
+  return RecordCount(bytes, file.recordSize);
 }
 
 ShortText FindInCurrentDirectory(const ShortText& name) {

@@ -121,8 +121,9 @@ TEST_F(RecordFile, AReadOnlyTableIsShownAndOnlyItsSaveFails) {
 }
 
 // A record file shorter than the table is kept as SPINDR.BAK, in place of an older one, and the
-// game goes on as in a fresh folder; a longer one is read for its first 140 bytes. Either way
-// the table saved is the 140 bytes of a fresh folder's.
+// game goes on as in a fresh folder; a longer one is read for its first 140 bytes, one of 4 GiB
+// or more too (a sparse file here), whose size cut to 32 bits once looked short. Either way the
+// table saved is the 140 bytes of a fresh folder's.
 TEST_F(RecordFile, AShortTableIsKeptAsBakAndALongOneIsReadForItsFirst140Bytes) {
   Bytes defaults(140, 0);
   for (std::size_t i = 0; i < 10; ++i) {
@@ -133,20 +134,30 @@ TEST_F(RecordFile, AShortTableIsKeptAsBakAndALongOneIsReadForItsFirst140Bytes) {
   }
   Bytes longer = defaults;
   longer.insert(longer.end(), {1, 2, 3, 4, 5});
-  const struct {
+  struct SizeCase {
     const char* what;
     Bytes record;
     bool kept;
-  } cases[] = {
-      {"empty", {}, true},
-      {"one byte short", Bytes(defaults.begin(), defaults.end() - 1), true},
-      {"longer", longer, false},
+    uint64_t sizeBytes;  // the file is made this long, sparse, behind the record; 0: as it is
   };
+  std::vector<SizeCase> cases = {
+      {"empty", {}, true, 0},
+      {"one byte short", Bytes(defaults.begin(), defaults.end() - 1), true, 0},
+      {"longer", longer, false, 0},
+  };
+  // Emscripten's system calls (3.1.6) take a file's length in 32 bits: the web build cannot make
+  // a file of 4 GiB.
+#if !defined(__EMSCRIPTEN__)
+  constexpr uint64_t k4GiB = uint64_t(1) << 32;
+  cases.push_back({"4 GiB", defaults, false, k4GiB});
+  cases.push_back({"4 GiB and 139 bytes", defaults, false, k4GiB + 139});
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder caseFolder;
     fs::copy_file(SPINDROPPER_DATA_FILE, caseFolder / "SPINDRP.DAT");
     caseFolder.Write("spindr.rec", c.record);  // found whatever the case of its name
+    if (c.sizeBytes != 0) fs::resize_file(caseFolder / "spindr.rec", c.sizeBytes);
     caseFolder.Write("SPINDR.BAK", {9, 9, 9});
     const Outcome outcome = Play(caseFolder.Path());
     EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
@@ -155,7 +166,9 @@ TEST_F(RecordFile, AShortTableIsKeptAsBakAndALongOneIsReadForItsFirst140Bytes) {
     EXPECT_EQ(outcome.errors, "");
     const fs::path record = fs::exists(caseFolder / "SPINDR.REC") ? caseFolder / "SPINDR.REC"
                                                                   : caseFolder / "spindr.rec";
+    ASSERT_EQ(fs::file_size(record), saved.size());
     EXPECT_EQ(ReadBytes(record), saved);
+    ASSERT_EQ(fs::file_size(caseFolder / "SPINDR.BAK"), c.kept ? c.record.size() : 3);
     EXPECT_EQ(caseFolder.Read("SPINDR.BAK"), c.kept ? c.record : Bytes({9, 9, 9}));
   }
 }
