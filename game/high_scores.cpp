@@ -235,6 +235,8 @@ void ResetHighScores() { highScores = HighScoreState{}; }
 void HighScoreScreen() {
   GameClock& clock = Clock();
   clock.frozen = true;
+  // The screen loads and saves up to twice each: a fault met at every step is told once.
+  ForgetReportedFileFailures();
   bool entryTaken = false;
   for (;;) {
     ClearPage(WorkPage(), 0);

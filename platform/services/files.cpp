@@ -45,6 +45,7 @@ struct FilesState {
   uint16_t pendingError = 0;
   const char* failedOperation = "";
   FileFailure lastFailure;
+  std::vector<std::string> reportedLines;  // since ForgetReportedFileFailures
 };
 
 FilesState files;
@@ -72,6 +73,16 @@ void FailNotAFile(uint16_t errorNumber, const char* operation, const fs::path& p
   if (info.kind == HostFileInfo::Kind::kFolder) return Fail(errorNumber, operation, path, EISDIR);
   Fail(errorNumber, operation);
   files.lastFailure = FileFailure{path, "Not a regular file"};
+}
+
+// The run folder, or a folder above it, could not be made for a new file: a missing path, with
+// the reason naming the folder and why. Said of the file, it read "No such file or directory",
+// and hid what the player could mend.
+void FailFolderNotMade(const fs::path& runFolder, const fs::path& failedFolder, int hostError) {
+  Fail(3, "FileCreate");
+  std::string reason = "the folder could not be made: ";
+  if (failedFolder != runFolder) reason += failedFolder.string() + ": ";
+  files.lastFailure = FileFailure{runFolder, reason + std::strerror(hostError)};
 }
 
 uint16_t ErrorFromErrno(int error) {
@@ -309,7 +320,11 @@ void FileOpen(FileHandle& file, uint16_t recordSize, FileAccess access) {
 
 void FileCreate(FileHandle& file, uint16_t recordSize) {
   if (!Prepare(file, recordSize, "FileCreate")) return;
-  PrepareFolderForNewFile(CurrentProgramOptions(), file.name.Utf8(), Disk());
+  fs::path failedFolder;
+  if (const int error = PrepareFolderForNewFile(CurrentProgramOptions(), file.name.Utf8(), Disk(),
+                                                failedFolder)) {
+    return FailFolderNotMade(CurrentProgramOptions().runFolder, failedFolder, error);
+  }
   const fs::path path = HostPathOf(file.name);
   const int slot = FreeSlot();
   if (slot < 0) return Fail(4, "FileCreate", path, EMFILE);
@@ -476,12 +491,19 @@ uint16_t PeekIoError() { return files.pendingError; }
 
 const FileFailure& LastFileFailure() { return files.lastFailure; }
 
-void ReportFileFailure(const char* text) {
+void ReportFileFailure(const char* text) { ReportFileFailure(text, files.lastFailure); }
+
+void ReportFileFailure(const char* text, const FileFailure& failure) {
   std::string line = std::string("Spindropper: ") + text;
-  if (!files.lastFailure.hostPath.empty()) line += ": " + files.lastFailure.hostPath.string();
-  if (!files.lastFailure.reason.empty()) line += ": " + files.lastFailure.reason;
+  if (!failure.hostPath.empty()) line += ": " + failure.hostPath.string();
+  if (!failure.reason.empty()) line += ": " + failure.reason;
+  std::vector<std::string>& said = files.reportedLines;
+  if (std::find(said.begin(), said.end(), line) != said.end()) return;
+  said.push_back(line);
   MachineHost().WriteErrorLine(line);
 }
+
+void ForgetReportedFileFailures() { files.reportedLines.clear(); }
 
 void RemoveLeftoverNewFiles() { RemoveNewFiles(CurrentProgramOptions().runFolder, IsAnyNewFile); }
 
