@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/program.h"
+#include "platform/services/host_files.h"
 #include "platform/services/memory_files.h"
 #include "replay/player.h"
 #include "tests/support/temp_folder.h"
@@ -190,6 +192,74 @@ TEST_F(RecordFile, AFullDiskKeepsTheOldTableAndSaysWhy) {
                                 std::strerror(ENOSPC) + "\n");
   EXPECT_EQ(disk.ReadFile("/run/SPINDR.REC"), OldTable());
   EXPECT_EQ(disk.Names("/run"), (std::vector<std::string>{"SPINDR.REC", "SPINDRP.DAT"}));
+}
+
+// A table that is there but cannot be read (another user's file of mode 000, one its owner may
+// only write, a disk failing at the open, the read or the close) no longer stops the game at game
+// over: the game shows the table it has, the default one, takes the name into it, and leaves the
+// file as it was; two lines on standard error say which file and why. So the screens, the console
+// and the table read back are those of a fresh folder.
+TEST_F(RecordFile, ATableThatCannotBeReadIsShownFromMemoryAndNeverWrittenOver) {
+  const std::string path = "/run/SPINDR.REC";
+  const struct {
+    const char* what;
+    uint32_t mode;
+    std::optional<FileStep> failingStep;  // on the record file, with EIO, every time
+    int error;
+  } cases[] = {
+      {"mode 000", 0, std::nullopt, EACCES},
+      {"write only", 0200, std::nullopt, EACCES},
+      {"the open fails", 0644, FileStep::kOpen, EIO},
+      {"the read fails", 0644, FileStep::kRead, EIO},
+      {"the close fails", 0644, FileStep::kClose, EIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem disk;
+    ASSERT_TRUE(disk.MakeFolder("/run"));
+    ASSERT_TRUE(disk.WriteFile("/run/SPINDRP.DAT", ReadBytes(SPINDROPPER_DATA_FILE)));
+    ASSERT_TRUE(disk.WriteFile(path, OldTable(), c.mode));
+    FaultInjectingFiles faulty(disk);
+    faulty.beforeStep = [&](const FileStepCall& call) {
+      const bool onTable = call.path == fs::path(path) && !call.onNewFile;
+      return onTable && c.failingStep == call.step ? EIO : 0;
+    };
+
+    const Outcome outcome = Play("/run", &faulty);
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
+    EXPECT_EQ(outcome.console, reference.console);
+    EXPECT_EQ(outcome.tableHash, reference.tableHash);
+    const std::string reason = std::strerror(c.error);
+    EXPECT_EQ(outcome.errors,
+              "Spindropper: the high-score table could not be read, so the file is left as it "
+              "is: " +
+                  path + ": " + reason + "\n" +
+                  "Spindropper: the high-score table was not saved: " + path +
+                  ": it could not be read (" + reason + "), so it is not written over\n");
+    EXPECT_EQ(disk.ReadFile(path), OldTable());
+    EXPECT_EQ(disk.Names("/run"), (std::vector<std::string>{"SPINDR.REC", "SPINDRP.DAT"}));
+  }
+}
+
+// A fault that passes: the first load fails, so the name is not saved over the file; the table
+// read back after it is the file's own, read whole this time.
+TEST_F(RecordFile, AReadFaultThatPassesLeavesTheTableToTheNextLoad) {
+  MemoryFileSystem disk;
+  ASSERT_TRUE(disk.MakeFolder("/run"));
+  ASSERT_TRUE(disk.WriteFile("/run/SPINDRP.DAT", ReadBytes(SPINDROPPER_DATA_FILE)));
+  ASSERT_TRUE(disk.WriteFile("/run/SPINDR.REC", OldTable()));
+  FaultInjectingFiles faulty(disk);
+  int opens = 0;
+  faulty.beforeStep = [&](const FileStepCall& call) {
+    const bool tableOpen = call.step == FileStep::kOpen && call.path.filename() == "SPINDR.REC";
+    return tableOpen && ++opens == 1 ? EIO : 0;
+  };
+  const Outcome outcome = Play("/run", &faulty);
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
+  EXPECT_EQ(opens, 2);
+  EXPECT_NE(outcome.tableHash, reference.tableHash) << "the old table is read back";
+  EXPECT_EQ(disk.ReadFile("/run/SPINDR.REC"), OldTable());
+  EXPECT_NE(outcome.errors.find("was not saved"), std::string::npos) << outcome.errors;
 }
 
 // The game only reads its data file: a read-only copy, as every installed one is, plays as any.
