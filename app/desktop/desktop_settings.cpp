@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "app/desktop/build_version.h"
+#include "app/desktop/settings_file.h"
 #include "platform/services/host_files.h"
 
 namespace {
@@ -206,17 +207,13 @@ CommandLine Stop(const std::string& message) {
 
 // The settings file's values. Returns the message of the first one that is not right.
 std::optional<std::string> ReadSettingsFile(const fs::path& path, std::vector<Setting>& settings) {
-  std::error_code error;
-  if (!fs::exists(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  if (!in.good() && !in.eof()) return path.string() + ": cannot be read";
-  if (fs::is_directory(path, error)) return path.string() + ": is a folder, not a settings file";
+  const SettingsFileText content = ReadSettingsFileText(path);
+  if (!content.error.empty()) return content.error;
+  if (!content.exists) return std::nullopt;
 
   toml::table table;
   try {
-    table = toml::parse(content.str(), path.string());
+    table = toml::parse(content.text, path.string());
   } catch (const toml::parse_error& problem) {
     return path.string() + ":" + std::to_string(problem.source().begin.line) + ": " +
            std::string(problem.description());
@@ -499,10 +496,10 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
                                           bool muted) {
   if (settingsFile.empty()) return std::string("there is no settings file (no home folder)");
   std::vector<std::string> lines;
-  std::error_code error;
-  if (fs::exists(settingsFile, error)) {
-    std::ifstream in(settingsFile, std::ios::binary);
-    if (!in) return settingsFile.string() + ": cannot be read";
+  const SettingsFileText content = ReadSettingsFileText(settingsFile);
+  if (!content.error.empty()) return content.error;
+  if (content.exists) {
+    std::istringstream in(content.text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
   } else {
     lines.push_back("# Spindropper's settings; spindropper --print-config writes them all.");

@@ -1,15 +1,22 @@
 #include "app/desktop/desktop_settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/desktop/desktop_places.h"
+#include "app/desktop/settings_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -250,6 +257,73 @@ TEST_F(SettingsTest, AFileThatIsNotRightStopsWithItsLine) {
   fs::remove(home_ / ".config/spindropper/spindropper.conf");
   fs::create_directory(home_ / ".config/spindropper/spindropper.conf");
   EXPECT_EQ(Read({}).action, Action::kStop);
+}
+
+// Only a regular file of a bounded size is read as the settings file; anything else stops the
+// start with the file and why, at once: a named pipe blocked it for ever, a link to /dev/zero was
+// read until the memory ran out, a link that loops was taken as no file. Keeping the volume reads
+// the file the same way, and so no longer writes through a link to anything but a file.
+TEST_F(SettingsTest, OnlyARegularFileOfBoundedSizeIsReadAndAnythingElseIsNamed) {
+  const fs::path file = home_ / ".config" / "spindropper" / "spindropper.conf";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* message;
+  } cases[] = {
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       ": is not a regular file (a named pipe or a device), so it is not read"},
+      // Never a link to a real device here: keeping the volume once wrote through the link and
+      // renamed its file over the device.
+      {"a link to a named pipe",
+       [&] {
+         ASSERT_EQ(::mkfifo((home_ / "pipe").c_str(), 0600), 0);
+         fs::create_symlink(home_ / "pipe", file);
+       },
+       ": is not a regular file (a named pipe or a device), so it is not read"},
+      {"a link that loops",
+       [&] {
+         fs::create_symlink("loop.conf", file);
+         fs::create_symlink("spindropper.conf", file.parent_path() / "loop.conf");
+       },
+       ": cannot be read: Too many levels of symbolic links"},
+      {"larger than 1 MiB",
+       [&] {
+         WriteFile("volume = 50\n");
+         fs::resize_file(file, kSettingsFileMaxBytes + 1);
+       },
+       ": is larger than 1024 KiB, too large for a settings file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    fs::remove(file.parent_path() / "loop.conf");
+    fs::remove(home_ / "pipe");
+    c.make();
+    // A read that blocks is let go after a while, by opening the pipe's other end: the test then
+    // fails instead of hanging.
+    std::future<CommandLine> reading = std::async(std::launch::async, [&] { return Read({}); });
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the settings file's read is still waiting";
+      const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+    const CommandLine result = reading.get();
+    ASSERT_EQ(result.action, Action::kStop) << result.text;
+    EXPECT_EQ(result.text.rfind("spindropper: " + file.string() + c.message, 0), 0u) << result.text;
+    std::error_code error;
+    const fs::file_type before = fs::status(file, error).type();
+    const std::optional<std::string> kept = KeepSoundLevel(file, 40, true);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(*kept, file.string() + c.message);
+    EXPECT_EQ(fs::status(file, error).type(), before) << "written over";
+  }
+  // A file of exactly the largest size is read.
+  fs::remove(file);
+  WriteFile(std::string(kSettingsFileMaxBytes - 12, '#') + "\nvolume = 50");
+  ASSERT_EQ(fs::file_size(file), kSettingsFileMaxBytes);
+  const CommandLine largest = Read({});
+  ASSERT_EQ(largest.action, Action::kRun) << largest.text;
+  EXPECT_EQ(largest.settings.host.volumePercent, 50);
 }
 
 // What --print-config writes, read back as the settings file, gives the same settings: the file
