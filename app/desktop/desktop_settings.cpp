@@ -5,8 +5,10 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -470,6 +472,9 @@ std::optional<std::string> ReplaceFile(const fs::path& file,
                                        const std::vector<std::string>& lines) {
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
+  if (error) {
+    return file.parent_path().string() + ": the folder could not be made: " + error.message();
+  }
   const fs::path fresh = file.string() + ".new";
   {
     std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
@@ -509,8 +514,22 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
   // A settings file that is a link (to a folder of the player's own settings, say) stays one: the
   // new text replaces the file it names, made where it names when it is not there yet.
   fs::path target;
-  if (FollowLinks(PosixFiles(), settingsFile, target) != 0) {
-    return settingsFile.string() + ": cannot be followed";
+  if (const int error = FollowLinks(PosixFiles(), settingsFile, target)) {
+    // A folder on the way that is no folder: the file is missing, and its folder is made.
+    if (error != ENOTDIR) {
+      return settingsFile.string() + ": cannot be followed: " + std::strerror(error);
+    }
+    target = settingsFile;
   }
   return ReplaceFile(target, lines);
+}
+
+std::string SoundLevelNotKeptLine(int startVolumePercent, bool startMuted, int volumePercent,
+                                  bool muted, const std::string& why) {
+  const bool volume = volumePercent != startVolumePercent;
+  const bool mute = muted != startMuted;
+  const char* what = volume && mute ? "the volume and the mute were"
+                     : mute         ? "the mute was"
+                                    : "the volume was";
+  return std::string("Spindropper: ") + what + " not kept: " + why;
 }

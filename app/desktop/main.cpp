@@ -122,7 +122,9 @@ int main(int argc, char** argv) {
       const SoundLevel level = host.PlayersSoundLevel();
       if (const std::optional<std::string> wrong =
               KeepSoundLevel(SettingsFilePath(environment), level.volumePercent, level.muted)) {
-        std::fprintf(stderr, "Spindropper: the volume was not kept: %s\n", wrong->c_str());
+        const std::string line = SoundLevelNotKeptLine(startLevel.volumePercent, startLevel.muted,
+                                                       level.volumePercent, level.muted, *wrong);
+        std::fprintf(stderr, "%s\n", line.c_str());
       }
     }
   }

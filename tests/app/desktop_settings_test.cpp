@@ -400,6 +400,24 @@ TEST_F(SettingsTest, TheVolumeAndMuteTheHotkeysLeftAreKeptAndTheRestOfTheFileSta
   EXPECT_NE(KeepSoundLevel({}, 30, false), std::nullopt);
 }
 
+// What the hotkeys changed is what the line names when it cannot be kept, with why: in a home
+// where the settings' folder cannot be made, F8 alone left "the volume was not kept" and the name
+// of a new file beside the settings file.
+TEST_F(SettingsTest, AChangeThatCannotBeKeptNamesWhatChangedAndWhy) {
+  const fs::path file = home_ / "not-a-folder" / "spindropper" / "spindropper.conf";
+  std::ofstream(home_ / "not-a-folder") << "a file where the folders would go\n";
+  const std::optional<std::string> wrong = KeepSoundLevel(file, 100, true);
+  ASSERT_TRUE(wrong.has_value());
+  EXPECT_EQ(*wrong, (home_ / "not-a-folder" / "spindropper").string() +
+                        ": the folder could not be made: Not a directory");
+  EXPECT_EQ(SoundLevelNotKeptLine(100, false, 100, true, "why"),
+            "Spindropper: the mute was not kept: why");
+  EXPECT_EQ(SoundLevelNotKeptLine(100, true, 60, true, "why"),
+            "Spindropper: the volume was not kept: why");
+  EXPECT_EQ(SoundLevelNotKeptLine(100, false, 60, true, "why"),
+            "Spindropper: the volume and the mute were not kept: why");
+}
+
 // A settings file kept elsewhere and linked in (a folder of the player's own settings), or kept
 // private, stays so: the change is written into the file the link names, with its permissions,
 // and a comment after the value stays too.
