@@ -277,16 +277,50 @@ std::optional<std::string> ReadEnvironment(const Environment& environment,
   return std::nullopt;
 }
 
+// The arguments with each "--NAME=" of a setting that takes a value given as "--NAME" and an
+// empty argument. CLI11 takes nothing after the "=" as no value at all and took the next argument
+// instead: "--renderer= --fullscreen" set the renderer to "--fullscreen". Past "--" nothing is
+// an option.
+std::vector<std::string> SplitEmptyValues(const std::vector<std::string>& arguments,
+                                          const std::vector<Setting>& settings) {
+  std::vector<std::string> split;
+  bool options = true;
+  for (const std::string& argument : arguments) {
+    if (argument == "--") options = false;
+    const bool emptyValue = options && argument.size() > 3 && argument.rfind("--", 0) == 0 &&
+                            argument.back() == '=' && argument.find('=') == argument.size() - 1;
+    const Setting* setting =
+        emptyValue ? FindSetting(settings, argument.substr(2, argument.size() - 3)) : nullptr;
+    if (setting && setting->kind != SettingKind::kFlag) {
+      split.push_back(argument.substr(0, argument.size() - 1));
+      split.emplace_back();
+    } else {
+      split.push_back(argument);
+    }
+  }
+  return split;
+}
+
 // The values of the options given on the command line, `given[i]` for `options[i]`, the option of
 // `settings[i]`. Returns the message of the first one that is not right.
 std::optional<std::string> TakeGivenOptions(const std::vector<CLI::Option*>& options,
-                                            const std::vector<std::string>& given,
+                                            std::vector<std::string>& given,
                                             const std::vector<Setting>& settings) {
   for (std::size_t i = 0; i < settings.size(); ++i) {
     if (options[i]->count() == 0) continue;
+    // A list given empty once among others leaves a blank of the join at an end.
+    if (settings[i].joinsRepeats) {
+      const std::size_t first = given[i].find_first_not_of(' ');
+      given[i] = first == std::string::npos
+                     ? std::string()
+                     : given[i].substr(first, given[i].find_last_not_of(' ') - first + 1);
+    }
     if (std::optional<std::string> wrong = SetSettingFromText(settings[i], given[i])) {
-      const std::string shown = given[i].empty() ? "with no value" : given[i];
-      return "--" + settings[i].name + " " + shown + ": " + *wrong;
+      // An empty value ("--volume=", "--volume ''") is as none at all.
+      if (given[i].empty()) {
+        return "--" + settings[i].name + " needs a value: " + SettingRange(settings[i]);
+      }
+      return "--" + settings[i].name + " " + given[i] + ": " + *wrong;
     }
   }
   return std::nullopt;
@@ -358,12 +392,17 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     const std::string name = "--" + settings[i].name;
     CLI::Option* option = settings[i].kind == SettingKind::kFlag ? app.add_flag(name, given[i])
                                                                  : app.add_option(name, given[i]);
-    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    if (settings[i].joinsRepeats) {
+      option->multi_option_policy(CLI::MultiOptionPolicy::Join)->delimiter(' ');
+    } else {
+      option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
     options.push_back(option);
   }
   try {
     // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    const std::vector<std::string> split = SplitEmptyValues(arguments, settings);
+    std::vector<std::string> reversed(split.rbegin(), split.rend());
     app.parse(reversed);
   } catch (const CLI::ParseError& problem) {
     std::string message = problem.what();

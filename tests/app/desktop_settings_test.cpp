@@ -105,6 +105,10 @@ const LineCase kLines[] = {
     {{"--window-scale", "abc"}, {}, nullptr, "--window-scale abc: must be a whole number from 1"},
     {{"--window-scale", "2.5"}, {}, nullptr, "--window-scale 2.5: must be a whole number from 1"},
     {{"--window-scale="}, {}, nullptr, "--window-scale needs a value: a whole number from 1"},
+    // Nothing after "=" is an empty value, not a sign to take the next argument.
+    {{"--window-scale=", "4"}, {}, nullptr, "The following argument was not expected: 4"},
+    {{"--window-scale", ""}, {}, nullptr, "--window-scale needs a value: a whole number from 1"},
+    {{"--run-folder=", "--fullscreen"}, {}, "fullscreen=1 scale=3 nosound=0 run=", nullptr},
     {{"--window-scale"}, {}, nullptr, "--window-scale needs a value: a whole number from 1 to 16"},
     {{"--fullscreen=maybe"}, {}, nullptr, "--fullscreen maybe: must be true or false"},
     {{"--run-folder", "/no/such/folder"},
@@ -379,6 +383,30 @@ TEST_F(SettingsTest, KeysGamepadAndSoundAreCheckedWhereverTheyComeFrom) {
       << badPad.text;
   const CommandLine loud = Read({"--volume", "101"});
   EXPECT_EQ(loud.action, Action::kStop);
+}
+
+// The key and gamepad lists given more than once are joined: a second --keys no longer drops the
+// first without a word, and a key given twice so is named. Any other setting takes the last.
+TEST_F(SettingsTest, RepeatedListsAreJoinedAndOtherSettingsTakeTheLast) {
+  const CommandLine joined =
+      Read({"--keys", "A=Left", "--keys=D=Right W=Up", "--gamepad", "B=none", "--gamepad", "Y=G",
+            "--renderer", "software", "--renderer=auto"});
+  ASSERT_EQ(joined.action, Action::kRun) << joined.text;
+  EXPECT_EQ(joined.settings.host.keys, "A=Left D=Right W=Up");
+  EXPECT_EQ(joined.settings.host.gamepad, "B=none Y=G");
+  EXPECT_EQ(joined.settings.host.renderer, "auto");
+  EXPECT_EQ(Read({"--keys=", "--keys", "A=Left"}).settings.host.keys, "A=Left");
+
+  const CommandLine twice = Read({"--keys", "A=Left", "--keys", "A=Right"});
+  ASSERT_EQ(twice.action, Action::kStop);
+  EXPECT_NE(twice.text.find("--keys A=Left A=Right: the key A is remapped twice"),
+            std::string::npos)
+      << twice.text;
+  const CommandLine emptyChoice = Read({"--renderer=", "--fullscreen"});
+  ASSERT_EQ(emptyChoice.action, Action::kStop);
+  EXPECT_NE(emptyChoice.text.find("--renderer needs a value: one of auto, accelerated or software"),
+            std::string::npos)
+      << emptyChoice.text;
 }
 
 TEST_F(SettingsTest, TheVolumeAndMuteTheHotkeysLeftAreKeptAndTheRestOfTheFileStays) {
