@@ -91,8 +91,9 @@ class SdlHost final : public Host {
   void ApplySoundLevel();
   void SayOnStandardError(const std::string& line);
   void TakeScreenshot();
-  // The ends that come from outside the window (sdl_ends.cpp): SIGHUP and SIGQUIT, and a lost
-  // connection to the X server, each taken as the window's close button.
+  // The ends that come from outside the window (sdl_ends.cpp): the signals that would end the
+  // process (SIGHUP, SIGQUIT, SIGUSR1 and the like) and a lost connection to the X server, each
+  // taken as the window's close button; SIGPIPE and SIGXFSZ ignored.
   void StartWatchingEnds();
   void StopWatchingEnds();
   void WatchDisplayConnection();  // with a window open
