@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
     }
 
     exitCode = RunProgram(host, SpindropperMain, options);
+    // After the game's own " Seu vídeo não suporta modo VGA. ", in words a player can act on.
+    if (!host.CanOpenDisplay()) std::fprintf(stderr, "%s\n", host.NoDisplayText().c_str());
 
     if (recorder) {
       recorder->Finish(exitCode);

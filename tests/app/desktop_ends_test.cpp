@@ -44,12 +44,16 @@ class Desktop : public ::testing::Test {
 };
 
 // SDL falls back to its offscreen driver when there is no display: the game must still say it
-// finds no VGA and end, not play in a window no one sees.
-TEST_F(Desktop, WithoutADisplayTheGameSaysItHasNoVga) {
+// finds no VGA and end, not play in a window no one sees. Standard error then holds one line in
+// words a player can act on, and none of the libraries SDL tried on the way: Wayland's about
+// XDG_RUNTIME_DIR, and ALSA's eight about the sound card it did not find (SDL is sent to ALSA
+// here; where a card is there and could not be opened, ALSA's lines follow a line of the game's).
+TEST_F(Desktop, WithoutADisplayTheGameSaysItHasNoVgaAndOneLineWhatToDo) {
   ChildSpec spec;
   spec.args = {SPINDROPPER_BINARY};
   spec.folder = run.Path();
-  spec.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  spec.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"};
+  spec.environment = {{"SDL_AUDIODRIVER", "alsa"}};
   spec.output = run / "console.txt";
   spec.errors = run / "errors.txt";
   game = Spawn(spec);
@@ -62,6 +66,13 @@ TEST_F(Desktop, WithoutADisplayTheGameSaysItHasNoVga) {
   const std::string console = ReadText(run / "console.txt");
   EXPECT_NE(console.find("\r\n Seu vídeo não suporta modo VGA. \r\n "), std::string::npos)
       << console;
+  std::string errors = ReadText(run / "errors.txt");
+  const std::string card = "Spindropper: the sound card could not be opened: ";
+  if (errors.rfind(card, 0) == 0) errors.erase(0, errors.rfind("\nSpindropper: no display") + 1);
+  EXPECT_EQ(errors,
+            "Spindropper: no display could be opened: neither DISPLAY nor WAYLAND_DISPLAY is set. "
+            "The game needs a window: start it on a desktop, from its menu or a terminal there, or "
+            "set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to a display of yours.\n");
 }
 
 // A game as a player starts it from a terminal, without a window to look at, recording a replay:
