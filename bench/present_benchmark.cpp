@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/host/picture/picture_scaler.h"
@@ -46,6 +47,21 @@ void BM_PaintPicture(benchmark::State& state) {
   state.SetLabel(ScalingModeName(mode));
 }
 BENCHMARK(BM_PaintPicture)->ArgsProduct({{0, 1, 2}, {960, 1440}})->Unit(benchmark::kMicrosecond);
+
+// What a full repaint is measured against: a plain copy of a buffer of the window's size (4:3)
+// into another.
+void BM_CopyWindow(benchmark::State& state) {
+  const int width = int(state.range(0));
+  const std::size_t pixels = std::size_t(width) * std::size_t(width * 3 / 4);
+  std::vector<uint32_t> from(pixels, 0xFF102030u);
+  std::vector<uint32_t> to(pixels);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), pixels * sizeof(uint32_t));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CopyWindow)->Arg(960)->Arg(1440)->Unit(benchmark::kMicrosecond);
 
 SdlHost* OpenHost(ScalingMode mode) {
   static SdlHost* host = nullptr;
