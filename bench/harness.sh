@@ -4,6 +4,7 @@
 #   START.TXT and RESULT.TXT   written by the program (the floor, or spindropper-bench) in its
 #                              working directory around its measured frames
 #   loop_cpu_pct               CPU of the program between the two, % of one core
+#   xvfb_cpu_pct               CPU of our X server over the same time (the work of showing it)
 #   maxrss_mb                  the largest resident memory of the whole run (GNU time)
 # Waiting uses bash builtins (read -t, $EPOCHREALTIME): the harness forks nothing while it waits.
 
@@ -92,18 +93,22 @@ measure_run() {
   local tpid=$! ppid p0= p1= r0=0 r1=0 ok=1
   ppid=$(child_of "$tpid")
   echo "$ppid" >"$dir/pid"
+  local x0= x1=
   if wait_file "$dir/START.TXT" "$tpid"; then
-    p0=$(cpu_ticks "$ppid"); r0=$EPOCHREALTIME
+    p0=$(cpu_ticks "$ppid"); x0=$(cpu_ticks "$XVFB_PID"); r0=$EPOCHREALTIME
     if wait_file "$dir/RESULT.TXT" "$tpid"; then
-      p1=$(cpu_ticks "$ppid"); r1=$EPOCHREALTIME
+      p1=$(cpu_ticks "$ppid"); x1=$(cpu_ticks "$XVFB_PID"); r1=$EPOCHREALTIME
     else ok=0; fi
   else ok=0; fi
   wait "$tpid" || ok=0
   local loop=NA
   [[ -n $p0 && -n $p1 ]] && loop=$(pct_of_ticks $((p1 - p0)) "$r0" "$r1") || ok=0
+  local xvfb=NA
+  [[ -n $x0 && -n $x1 ]] && xvfb=$(pct_of_ticks $((x1 - x0)) "$r0" "$r1")
   {
     echo "ok=$ok"
     echo "loop_cpu_pct=$loop"
+    echo "xvfb_cpu_pct=$xvfb"
     echo "maxrss_mb=$(awk -F': ' '/Maximum resident/ {printf "%.1f", $2 / 1024}' "$dir/time.txt")"
     echo "frames=$(sed -n 's/.*\<frames=\([0-9]*\).*/\1/p' "$dir/RESULT.TXT" 2>/dev/null)"
     echo "load1=$(cut -d' ' -f1 /proc/loadavg)"
