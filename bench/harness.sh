@@ -117,6 +117,14 @@ measure_run() {
 
 metric() { awk -F= -v k="$2" '$1 == k {print $2}' "$1/metrics"; }
 
+# rss_by_mapping PID: the resident kB of each thing a process maps (a library, the program, its
+# [heap], the [anonymous] rest, the window's shared memory /SYSV...), largest first.
+rss_by_mapping() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / {name = (NF >= 6) ? $6 : "[anonymous]"}
+       /^Rss:/ {rss[name] += $2}
+       END {for (n in rss) if (rss[n] > 0) print rss[n], n}' "/proc/$1/smaps" 2>/dev/null | sort -rn
+}
+
 median() { sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "NA"; else if (NR % 2) print a[(NR + 1) / 2]; else printf "%.3g\n", (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "NA" || b == "NA" || b == 0) print "NA"; else printf "%.2f", a / b}'; }

@@ -20,7 +20,8 @@
 #             first step; then shots, each sample's start timed to the audio callback that begins
 #             it (SDL's dummy audio device). Once for each SPINDROPPER_PRESENT (auto, immediate,
 #             vsync).
-# Then the medians, and the game's figures as ratios to the floor's.
+# Then the medians, the game's figures as ratios to the floor's, and the game's and the floor's
+# resident memory mapping by mapping (/proc/PID/smaps), to say where the difference lies.
 #
 # Env: OUT (/tmp/spindropper-picture), REPS (3), PRESSES (100), SPINDROPPER_NATIVE_FLOOR,
 #      FLOOR (1; 0 leaves the floor out), LATENCY (1; 0 leaves the latency runs out).
@@ -77,6 +78,7 @@ player() {  # player DIR: keys and samples while the game runs
   DISPLAY=$DISP xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
   at_s "$t0" 17; DISPLAY=$DISP xdotool key Return
   sample "$pid" 27 37 "$t0" idle_ready_cpu_pct >"$dir/player.metrics"
+  rss_by_mapping "$pid" >"$dir/rss-by-mapping.txt"
   at_s "$t0" 38; DISPLAY=$DISP xdotool key Return
   at_s "$t0" 41; ok0=$(shows_play "$window" "$dir/play-start.png")
   sample "$pid" 41 61 "$t0" play_cpu_pct >>"$dir/player.metrics" &
@@ -122,8 +124,12 @@ row() { echo -e "$1\t$2\t$3\t$4" | tee -a "$RUNS"; }
 for ((rep = 1; rep <= REPS; rep++)); do
   if ((FLOOR)); then
     d=$OUT/runs/floor-$rep; rm -rf "$d"; mkdir -p "$d"
+    (wait_file "$d/START.TXT" "$$" && nap 10 && rss_by_mapping "$(cat "$d/pid")" \
+      >"$d/rss-by-mapping.txt") &
+    mapper=$!
     measure_run "$d" DISPLAY="$DISP" SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
       FLOOR_W=960 FLOOR_H=720 -- "$OUT/frameloop" 1400
+    wait "$mapper" || true
     if [[ $(metric "$d" ok) == 1 ]]; then
       row floor "$rep" play_cpu_pct "$(metric "$d" loop_cpu_pct)"
       row floor "$rep" xvfb_play_cpu_pct "$(metric "$d" xvfb_cpu_pct)"
@@ -185,3 +191,16 @@ med() { awk -F'\t' -v w="$1" -v f="$2" '$1 == w && $3 == f {print $4}' "$RUNS" |
     done
   done
 } | column -t -s $'\t' | tee "$OUT/medians.txt"
+
+# Where the resident memory of the game and of the floor lies (the first repetition of each that
+# was sampled: the game on its ready screen, the floor 10 s into its loop), and the difference.
+game_map=$(ls "$OUT"/runs/game-*/rss-by-mapping.txt 2>/dev/null | head -n 1)
+floor_map=$(ls "$OUT"/runs/floor-*/rss-by-mapping.txt 2>/dev/null | head -n 1)
+if [[ -s $game_map && -s $floor_map ]]; then
+  echo
+  echo "resident kB by mapping: game, floor, game - floor ($OUT/resident-by-mapping.txt)"
+  awk 'FNR == NR {floor[$2] = $1; next} {game[$2] = $1}
+       END {for (n in game) seen[n]; for (n in floor) seen[n]
+            for (n in seen) printf "%d\t%d\t%d\t%s\n", game[n], floor[n], game[n] - floor[n], n}' \
+    "$floor_map" "$game_map" | sort -t$'\t' -k3,3nr | tee "$OUT/resident-by-mapping.txt" | head -n 25
+fi
