@@ -21,12 +21,6 @@ uint64_t NonZeroBytes(uint64_t difference) {
   return (folded * 0x0102040810204080u) >> 56;
 }
 
-uint64_t ReversedByte(uint64_t bits) {
-  uint64_t reversed = 0;
-  for (int bit = 0; bit < 8; ++bit) reversed |= ((bits >> bit) & 1) << (7 - bit);
-  return reversed;
-}
-
 // The bits [first, last) of a row's words (0 <= first < last <= 320) that word `word` holds.
 uint64_t WordMask(int word, int first, int last) {
   const int from = std::max(first - word * 64, 0);
@@ -70,7 +64,11 @@ bool ChangedPixels::MarkRow(int row, const uint8_t* shown, const uint8_t* now) {
     // Byte i of the group is pixel group * 8 + i; a big-endian machine loads it the other way
     // round.
     uint64_t changed = NonZeroBytes(before ^ after);
-    if constexpr (std::endian::native == std::endian::big) changed = ReversedByte(changed);
+    if constexpr (std::endian::native == std::endian::big) {
+      uint64_t reversed = 0;
+      for (int bit = 0; bit < 8; ++bit) reversed |= ((changed >> bit) & 1) << (7 - bit);
+      changed = reversed;
+    }
     marks[group / 8] |= changed << ((group % 8) * 8);
   }
   return true;
