@@ -2,7 +2,7 @@
 #   make play   builds the game and its data file (installing the Debian packages it needs) and
 #               starts it
 #   make test   the same set-up, then builds everything and runs every test through CTest, those of
-#               the real program in a window under Xvfb among them
+#               the real program in a window under Xvfb and of the world table's server among them
 # and the browser's:
 #   make web       builds the page into WEB_BUILD_DIR/web with Debian's Emscripten
 #   make serve     serves it on 127.0.0.1 (PORT, or a free port) and prints the address
@@ -75,10 +75,15 @@ play: configure
 	  [ $$status -eq 0 ] || [ $$status -eq 1 ] || [ $$status -eq 255 ] || exit $$status
 
 test-packages:
-	@tools/install-packages.sh $(TEST_PACKAGES)
+	@tools/install-packages.sh $(PACKAGES) $(TEST_PACKAGES) $(SERVER_PACKAGES)
 
-# Every test, the real program's under Xvfb too; under CI a test that skipped fails the run.
-test: build test-packages
+# Everything, the world table's server too, and every test: the real program's under Xvfb and the
+# server's on SQLite and on a PostgreSQL of the tests' own among them. Under CI a test that
+# skipped fails the run.
+test: test-packages
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSPINDROPPER_SERVER=ON \
+	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j$(JOBS)
 	@tools/run-tests.sh $(BUILD_DIR) --output-on-failure -j$(JOBS)
 
 web-packages:
