@@ -16,7 +16,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake g++ make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev \
-  libcli11-dev libtomlplusplus-dev
+  libcli11-dev libtomlplusplus-dev libcurl4-openssl-dev nlohmann-json3-dev
 
 WEB_BUILD_DIR ?= build-web
 PORT ?= 0
