@@ -60,6 +60,13 @@ WorldSender::Outcome WorldSender::OutcomeOf(const std::string& runKey) const {
   return outcome == outcomes_.end() ? Outcome{} : outcome->second;
 }
 
+std::optional<WorldSender::Clock::time_point> WorldSender::DueOf(const std::string& runKey) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto due = due_.find(runKey);
+  if (due == due_.end()) return std::nullopt;
+  return due->second;
+}
+
 void WorldSender::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {

@@ -71,6 +71,8 @@ class WorldSender {
     std::string detail;
   };
   Outcome OutcomeOf(const std::string& runKey) const;
+  // When the run's replay is to go next, if it is waiting to.
+  std::optional<Clock::time_point> DueOf(const std::string& runKey) const;
 
  private:
   void Run();
