@@ -98,10 +98,6 @@ void DrawBackdrop() {
   for (int16_t y = 22; y <= 199; ++y) DrawLine(1, y, 319, y, uint8_t(23 - y / 25), backdrop);
 }
 
-ShortText TimeText(uint8_t hours, uint8_t minutes, uint8_t seconds) {
-  return TwoDigitText(hours) + ":" + TwoDigitText(minutes) + "." + TwoDigitText(seconds);
-}
-
 void DrawRows() {
   for (int place = 1; place <= kHighScorePlaces; ++place) {
     const HighScoreEntry& entry = highScores.table.entries[std::size_t(place - 1)];
@@ -226,9 +222,13 @@ void SaveHighScoreTable(const HighScoreTable& table) {
   SaveTable();
 }
 
+ShortText HighScoreTimeText(uint8_t hours, uint8_t minutes, uint8_t seconds) {
+  return TwoDigitText(hours) + ":" + TwoDigitText(minutes) + "." + TwoDigitText(seconds);
+}
+
 ShortText HighScoreRowText(int place, const HighScoreEntry& entry) {
   return TwoDigitText(uint16_t(place)) + ": " + entry.name + " - " +
-         TimeText(entry.hours, entry.minutes, entry.seconds);
+         HighScoreTimeText(entry.hours, entry.minutes, entry.seconds);
 }
 
 void ResetHighScores() { highScores = HighScoreState{}; }
@@ -253,7 +253,7 @@ void HighScoreScreen() {
 
     DrawText(80, 150, "VOC^E FICOU NA " + TwoDigitText(uint16_t(place)) + " POSIC,{AO!!! ",
              kSmallFont, VisiblePage(), kOnePixelApart, kTransparentCells, kNoColourOffset);
-    DrawText(115, 160, TimeText(clock.hours, clock.minutes, clock.seconds), kSmallFont,
+    DrawText(115, 160, HighScoreTimeText(clock.hours, clock.minutes, clock.seconds), kSmallFont,
              VisiblePage(), kOnePixelApart, kTransparentCells, kNoColourOffset);
     DrawText(45, 170, "ENTRE COM O SEU NOME : ", kSmallFont, VisiblePage(), kOnePixelApart,
              kTransparentCells, kNoColourOffset);

@@ -56,6 +56,8 @@ void ApplyNameKey(NameEntry& entry, uint8_t code);
 void LoadHighScoreTable();
 const HighScoreTable& CurrentHighScoreTable();
 void SaveHighScoreTable(const HighScoreTable& table);
+// A time as the table and the congratulations show it: "00:01.23", hours first.
+ShortText HighScoreTimeText(uint8_t hours, uint8_t minutes, uint8_t seconds);
 // A row as the screen draws it: "01: ANONIMO    - 00:00.55".
 ShortText HighScoreRowText(int place, const HighScoreEntry& entry);
 

@@ -114,6 +114,31 @@ constexpr int64_t kStepsTimeLimitNs = int64_t(20) * 60 * 1'000'000'000;
 
 }  // namespace
 
+int64_t LastLineNs(const Script& script) {
+  int64_t last = 0;
+  for (const ScriptKey& key : script.keys) {
+    last = std::max(last, MachineTimeNs({key.retrace, key.offsetNs}));
+  }
+  for (const ScriptTime& time : script.breaks) last = std::max(last, MachineTimeNs(time));
+  if (script.stopRetrace) {
+    last = std::max(last, MachineTimeNs({*script.stopRetrace, script.stopOffsetNs}));
+  }
+  for (uint64_t retrace : script.hashes) last = std::max(last, RetraceStartNs(retrace));
+  for (const ScriptPng& png : script.pngs) last = std::max(last, RetraceStartNs(png.retrace));
+  for (const ScriptPause& pause : script.pauses) {
+    last = std::max(last, RetraceStartNs(pause.retrace));
+  }
+  return last;
+}
+
+int64_t HostTimeNs(const Script& script, int64_t gameNs) {
+  int64_t hostNs = gameNs;
+  for (const ScriptPause& pause : script.pauses) {
+    if (RetraceStartNs(pause.retrace) < gameNs) hostNs += RetraceStartNs(pause.lengthRetraces);
+  }
+  return hostNs;
+}
+
 RunResult RunScript(const Script& script, const RunSettings& settings) {
   std::string refusal = DataFileMismatch(script, settings.runFolder, settings.dataFileShownAs);
   if (refusal.empty()) refusal = PrepareRunFolder(script, settings.runFolder);
@@ -144,8 +169,7 @@ RunResult RunScript(const Script& script, const RunSettings& settings) {
   // then, and the run ends only after a long while. Without steps the replay is over a while
   // after its last line, even where the game never waits for a key (the title glides its prompt
   // for ever).
-  const ReplayClock clock(script);
-  auto hostTimeOf = [&](int64_t gameNs) { return clock.HostTimeOf(gameNs); };
+  auto hostTimeOf = [&](int64_t gameNs) { return HostTimeNs(script, gameNs); };
   for (const ScheduledEvent& scheduled : ScheduleOf(script, settings.steps.empty())) {
     const HostEvent& event = scheduled.event;
     switch (event.kind) {

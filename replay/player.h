@@ -123,4 +123,10 @@ std::string PrepareRunFolder(const Script& script, const std::filesystem::path& 
 // key once the script has none to give ends at once.
 inline constexpr int64_t kReplayEndsAfterLastLineNs = int64_t(10) * 60 * 1'000'000'000;
 
+// The game's time of the script's last line: its last key, break, stop, frame or pause.
+int64_t LastLineNs(const Script& script);
+// A moment of the game's time on the host's clock, which runs on through the script's pauses
+// before it (a window without focus for their lengths): how long a player took to get there.
+int64_t HostTimeNs(const Script& script, int64_t gameNs);
+
 RunResult RunScript(const Script& script, const RunSettings& settings);

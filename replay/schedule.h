@@ -15,23 +15,8 @@ struct ScheduledEvent {
   HostEvent event;
 };
 
-// The script counts the game's own retraces; the host's clock runs on through every pause, so an
-// event after a pause comes that much later on it.
-class ReplayClock {
- public:
-  explicit ReplayClock(const Script& script);
-  // The host's time of a moment of the game's time.
-  int64_t HostTimeOf(int64_t gameNs) const;
-  const std::vector<ScriptPause>& Pauses() const { return pauses_; }  // in the order of time
-
- private:
-  std::vector<ScriptPause> pauses_;
-};
-
-// The game's time of the script's last line: its last key, break, stop, frame or pause.
-int64_t LastLineNs(const Script& script);
-
-// The events of the script in the order the host is to give them: by time, and at the same time
-// in the order keys, breaks, the stop, the pauses; with `closeAtEnd`, the window closed when the
-// replay is over (kReplayEndsAfterLastLineNs after its last line) last of all.
+// The events of the script in the order the host is to give them, each at its moment of the
+// host's clock, which runs on through the script's pauses (HostTimeNs of player.h): by time, and at
+// the same time in the order keys, breaks, the stop, the pauses; with `closeAtEnd`, the window
+// closed when the replay is over (kReplayEndsAfterLastLineNs after its last line) last of all.
 std::vector<ScheduledEvent> ScheduleOf(const Script& script, bool closeAtEnd);
