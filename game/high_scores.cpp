@@ -198,17 +198,16 @@ void InsertEntry(HighScoreTable& table, int place, const HighScoreEntry& entry) 
 void ApplyNameKey(NameEntry& entry, uint8_t code) {
   // The count of an eleventh letter, which was dropped, comes back to 10 before the next key.
   if (entry.editCount > kNameLength) entry.editCount = kNameLength;
-  if (code == BiosCharacter::kBackspace) {
-    // Backspace removes the character at the edit count, counted from 1. With nothing typed it
-    // does nothing; stored as a character it would put an invisible code into the name.
-    if (entry.editCount >= 1) {
-      entry.name.Erase(std::size_t(entry.editCount - 1));
-      --entry.editCount;
-    }
+  if (code == BiosCharacter::kBackspace && entry.editCount >= 1) {
+    // Backspace removes the character at the edit count, counted from 1.
+    entry.name.Erase(std::size_t(entry.editCount - 1));
+    --entry.editCount;
     return;
   }
-  // Any other code is taken, codes without a picture in the font too; an eleventh character is
-  // dropped, though it still counts until the count is brought back to 10.
+  // Any other code is taken, codes without a picture in the font too. So is a Backspace with
+  // nothing left to remove, as the game always took it: it goes into the name as code 8, which
+  // takes a cell and draws nothing, and the next Backspace takes it back. An eleventh character
+  // is dropped, though it still counts until the count is brought back to 10.
   entry.name.Append(code);
   ++entry.editCount;
 }

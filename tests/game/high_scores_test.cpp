@@ -139,8 +139,11 @@ TEST(HighScoreNameEntry, KeysEditTheName) {
       {"ANA", "ANA"},
       {"AB\b", "A"},
       {"AB\b\b", ""},
-      {"AB\b\b\b", ""},  // nothing left to remove: Backspace does nothing
-      {"\bAB", "AB"},
+      // With nothing left to remove, Backspace is a character of the name, code 8.
+      {"AB\b\b\b", "\b"},
+      {"\bAB", "\bAB"},
+      {"\b\b", ""},  // the second takes the first back
+      {"\b\bAB\b", "A"},
       {"ABCDEFGHIJKL", "ABCDEFGHIJ"},
       {"ABCDEFGHIJKL\b", "ABCDEFGHI"},  // the dropped letters are not counted twice
       {"ABCDEFGHIJKL\b\bXY", "ABCDEFGHXY"},

@@ -11,6 +11,9 @@
 (function () {
   'use strict';
 
+  // The game's run folder, which the program is given as it starts. It is also the name of the
+  // IndexedDB database that keeps every player's table: renamed, the tables already stored would
+  // no longer be found (the browser test holds the name).
   const RUN_FOLDER = '/spindropper';
   const DATA_FILE = 'SPINDRP.DAT';
   const WIDTH = 320;
@@ -375,7 +378,7 @@
     awakeSinceMs = performance.now();
     resetStats();
     stats.startMs = awakeSinceMs;
-    module.callMain([]);
+    module.callMain([RUN_FOLDER]);
     if (document.hidden) onVisibilityChange();
   }
 
