@@ -13,56 +13,15 @@
 
 #include "game/high_scores.h"
 #include "game/program.h"
-#include "platform/core/machine.h"
 #include "platform/core/timeline.h"
 #include "replay/player.h"
-#include "replay/recorder.h"
+#include "tests/app/watched_run.h"
 #include "tests/game/screens.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The replays the run made, with the machine time each is over by.
-struct Sent {
-  std::string replay;
-  int64_t endsByNs = 0;
-};
-
-struct LiveRun {
-  RunResult result;
-  std::vector<Sent> sent;
-  std::vector<uint8_t> record;  // SPINDR.REC as the run left it
-};
-
-// Plays the steps in a fresh run folder that starts with `table` (none when empty), recorded and
-// watched as the desktop program does.
-LiveRun PlayWatched(std::vector<ScreenStep> steps, const std::vector<uint8_t>& table = {}) {
-  TempFolder folder;
-  CopyDataFile(folder.Path());
-  if (!table.empty()) folder.Write(kRecordFileName, table);
-  ReplayRecorder::Start start;
-  start.dataFileHash = *DataFileHashIn(folder.Path());
-  start.files.push_back(ScriptFileIn(folder.Path(), kRecordFileName));
-  start.keepText = true;
-  std::string error;
-  const std::unique_ptr<ReplayRecorder> recorder = ReplayRecorder::Open({}, start, &error);
-  EXPECT_TRUE(recorder) << error;
-  LiveRun run;
-  EntryWatchFiles watch(PosixFiles());
-  watch.onEntrySaved = [&] {
-    Sent sent;
-    sent.replay = RunReplayEndedByQuit(recorder->Text(), MachineNowNs(), &sent.endsByNs);
-    run.sent.push_back(sent);
-  };
-  RunSettings settings;
-  settings.fileSystem = &watch;
-  settings.recorder = recorder.get();
-  run.result = PlayProgram(folder.Path(), std::move(steps), "", settings);
-  run.record = folder.Read(kRecordFileName);
-  return run;
-}
 
 struct PlayedAlone {
   RunResult result;
@@ -88,28 +47,8 @@ PlayedAlone PlayAlone(const std::string& replay) {
   return played;
 }
 
-std::vector<std::string> NamesIn(const std::vector<uint8_t>& record) {
-  std::vector<std::string> names;
-  if (record.size() < kRecordBytes) return names;
-  const HighScoreTable table =
-      TableFromRecord(std::span<const uint8_t, kRecordBytes>(record.data(), kRecordBytes));
-  for (const HighScoreEntry& entry : table.entries) {
-    names.push_back(entry.name.Utf8());
-  }
-  return names;
-}
-
 bool Holds(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// Through the ready screen into a game that is lost at level 20, which it jumps to after that
-// many frames: a game lost later lasts longer, and ranks above one lost sooner.
-void AddLostGame(std::vector<ScreenStep>& steps, const std::string& tag, int framesBeforeG) {
-  ScreenStep ready = Step("ready " + tag, ScreenAfter(Screen::ReadyWaiting), "key 1 Enter");
-  ready.enterEveryFrames = 20;
-  steps.push_back(ready);
-  steps.push_back(Step("top level " + tag, ScreenAfter(Screen::Play, framesBeforeG), "key 1 G"));
 }
 
 TEST(WorldRun, EachEntryMakesAReplayThatEndsInTheQuitWithTheEntriesSoFar) {
@@ -124,7 +63,7 @@ TEST(WorldRun, EachEntryMakesAReplayThatEndsInTheQuitWithTheEntriesSoFar) {
   AddLostGame(steps, "2", 700);
   steps.push_back(Step("name 2", ScreenAfter(Screen::NameEntry), "key 1 \"ZZ\" Enter"));
   steps.push_back(Step("table 2", ScreenAfter(Screen::HighScores, 200), "stop 1"));
-  const LiveRun live = PlayWatched(steps);
+  const WatchedRun live = PlayWatched(steps);
   ASSERT_EQ(live.result.stepsReached.size(), steps.size())
       << ::testing::PrintToString(live.result.stepsReached);
   EXPECT_EQ(live.result.exitCode, 255);
@@ -159,7 +98,7 @@ TEST(WorldRun, AGameThatWinsNoPlaceMakesNoReplay) {
   std::vector<ScreenStep> steps;
   AddLostGame(steps, "1", 70);
   steps.push_back(Step("table", ScreenAfter(Screen::HighScores, 200), "stop 1"));
-  const LiveRun live = PlayWatched(steps, table);
+  const WatchedRun live = PlayWatched(steps, table);
   ASSERT_EQ(live.result.stepsReached.size(), steps.size());
   EXPECT_EQ(live.record, table);
   EXPECT_TRUE(live.sent.empty());

@@ -44,8 +44,10 @@ void PrintUsage() {
       "              when the run folder is temporary)\n"
       "  --quiet     do not print the game's console output\n"
       "  --world URL play under a fresh ticket of the world table at URL and send the run\n"
-      "              there (--world-seed today: today's seed; --outbox DIR: the outbox, by\n"
-      "              default $XDG_DATA_HOME/spindropper/world-outbox)\n"
+      "              there once as much time has passed as it lasted (--world-seed today:\n"
+      "              today's seed; --outbox DIR: the outbox, by default\n"
+      "              $XDG_DATA_HOME/spindropper/world-outbox; --send-at-once: no wait, for a\n"
+      "              test server started with --accept-fast-runs)\n"
       "  --kill-before STEP[:N[:SIGNAL]], --kill-during-save MICROSECONDS[:N]\n"
       "              for tests: stop the process at a step of a save, or that long after the\n"
       "              N-th save began (docs/headless.md)\n",
@@ -73,6 +75,7 @@ struct Arguments {
   std::string world;  // the world table's server; empty: none
   WorldSeed worldSeed = WorldSeed::kFresh;
   fs::path outbox;
+  bool sendAtOnce = false;
   std::optional<StopPoint> stopPoint;
   std::optional<DelayedStop> delayedStop;
 };
@@ -111,6 +114,8 @@ std::optional<int> ReadArguments(int argc, char** argv, Arguments& arguments) {
                      error.c_str());
         return kRunnerFailed;
       }
+    } else if (argument == "--send-at-once") {
+      arguments.sendAtOnce = true;
     } else if (argument == "--quiet") {
       arguments.quiet = true;
     } else if (argument == "--help" || argument == "-h") {
@@ -235,7 +240,7 @@ int main(int argc, char** argv) {
     const int64_t runNs = MachineNowNs();  // the game's time at its end
     world->recorder->Finish(result.exitCode);
     std::fflush(stdout);
-    SendWorldRun(arguments.world, arguments.outbox, *world, runNs);
+    SendWorldRun(arguments.world, arguments.outbox, *world, arguments.sendAtOnce ? 0 : runNs);
   }
   std::fflush(stdout);
   for (uint64_t retrace : result.missedRetraces) {

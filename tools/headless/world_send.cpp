@@ -80,7 +80,9 @@ void SendWorldRun(const std::string& url, const fs::path& outbox, const Headless
   WorldSender sender(options);
   sender.Start();
   const std::string runKey = RunKeyOfTicket(run.ticket.ticket);
-  const auto due = run.ticketAt + std::chrono::nanoseconds(runNs) + std::chrono::seconds(1);
+  const auto due = runNs == 0
+                       ? WorldSender::Clock::now()
+                       : run.ticketAt + std::chrono::nanoseconds(runNs) + std::chrono::seconds(1);
   if (std::optional<std::string> problem = sender.Keep(runKey, run.recorder->Text(), due)) {
     std::printf("world waiting %s\n", problem->c_str());
     return;
