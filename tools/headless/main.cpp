@@ -22,10 +22,14 @@
 #include "game/program.h"
 #include "platform/core/machine.h"
 #include "replay/player.h"
+#if SPINDROPPER_HEADLESS_WORLD
 #include "replay/world/world_api.h"
+#endif
 #include "tools/headless/stop_points.h"
 #include "tools/headless/temporary_folder.h"
+#if SPINDROPPER_HEADLESS_WORLD
 #include "tools/headless/world_send.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -73,7 +77,7 @@ struct Arguments {
   fs::path runFolder;
   bool quiet = false;
   std::string world;  // the world table's server; empty: none
-  WorldSeed worldSeed = WorldSeed::kFresh;
+  std::string worldSeed = "fresh";
   fs::path outbox;
   bool sendAtOnce = false;
   std::optional<StopPoint> stopPoint;
@@ -90,17 +94,21 @@ std::optional<int> ReadArguments(int argc, char** argv, Arguments& arguments) {
       (argument == "--data" ? arguments.dataFile : arguments.outputFolder) = argv[++i];
     } else if (argument == "--world" && i + 1 < argc) {
       arguments.world = argv[++i];
+#if SPINDROPPER_HEADLESS_WORLD
       if (const std::optional<std::string> problem = WorldUrlProblem(arguments.world)) {
         std::fprintf(stderr, "spindropper-headless: --world %s: %s\n", argv[i], problem->c_str());
         return kRunnerFailed;
       }
+#else
+      std::fputs("spindropper-headless: --world needs the native runner (libcurl)\n", stderr);
+      return kRunnerFailed;
+#endif
     } else if (argument == "--world-seed" && i + 1 < argc) {
-      const std::string seed = argv[++i];
-      if (seed != "fresh" && seed != "today") {
+      arguments.worldSeed = argv[++i];
+      if (arguments.worldSeed != "fresh" && arguments.worldSeed != "today") {
         std::fprintf(stderr, "spindropper-headless: --world-seed %s: fresh or today\n", argv[i]);
         return kRunnerFailed;
       }
-      arguments.worldSeed = seed == "today" ? WorldSeed::kToday : WorldSeed::kFresh;
     } else if (argument == "--outbox" && i + 1 < argc) {
       arguments.outbox = argv[++i];
     } else if ((argument == "--kill-before" || argument == "--kill-during-save") && i + 1 < argc) {
@@ -214,11 +222,13 @@ int main(int argc, char** argv) {
     std::printf("frame %llu %s\n", static_cast<unsigned long long>(frame.retrace),
                 HashText(frame.hash).c_str());
   };
+#if SPINDROPPER_HEADLESS_WORLD
   std::optional<HeadlessWorldRun> world;
   if (!arguments.world.empty()) {
     std::string error;
-    world = StartWorldRun(arguments.world, arguments.worldSeed, parse.script, arguments.runFolder,
-                          error);
+    world = StartWorldRun(arguments.world,
+                          arguments.worldSeed == "today" ? WorldSeed::kToday : WorldSeed::kFresh,
+                          parse.script, arguments.runFolder, error);
     if (!world) {
       std::fprintf(stderr, "spindropper-headless: %s\n", error.c_str());
       return kRunnerFailed;
@@ -231,17 +241,20 @@ int main(int argc, char** argv) {
       return kRunnerFailed;
     }
   }
+#endif
   const RunResult result = RunScript(parse.script, settings);
   if (!result.refusal.empty()) {
     std::fprintf(stderr, "%s: %s\n", arguments.scriptPath.c_str(), result.refusal.c_str());
     return kRunnerFailed;
   }
+#if SPINDROPPER_HEADLESS_WORLD
   if (world) {
     const int64_t runNs = MachineNowNs();  // the game's time at its end
     world->recorder->Finish(result.exitCode);
     std::fflush(stdout);
     SendWorldRun(arguments.world, arguments.outbox, *world, arguments.sendAtOnce ? 0 : runNs);
   }
+#endif
   std::fflush(stdout);
   for (uint64_t retrace : result.missedRetraces) {
     std::printf("frame %llu none\n", static_cast<unsigned long long>(retrace));
