@@ -7,12 +7,11 @@
 #include <optional>
 #include <system_error>
 
-#include "game/program.h"
+#include "app/world/watched_replay.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/services/file_places.h"
 #include "platform/services/memory_files.h"
 #include "replay/player.h"
-#include "replay/watch_host.h"
 #include "replay/world/world_client.h"
 #include "resources/resource_file_layout.h"
 
@@ -20,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kWatchFolder = "/watch";
 constexpr int kFetchTimeoutMs = 15'000;
+constexpr const char* kWatchFolder = "/watch";
 
 void Say(const std::string& line) { std::fprintf(stderr, "Spindropper: %s\n", line.c_str()); }
 
@@ -95,7 +94,23 @@ int WatchReplay(const std::string& source, const DesktopSettings& settings,
     return kCannotWatchExitCode;
   }
 
-  // The game's disk: the data file and the files the replay started with, in memory.
+  SdlHostSettings hostSettings = settings.host;
+  SdlHost host(hostSettings);
+  if (!host.CanOpenDisplay()) {
+    Say("cannot watch " + source + ": there is no display to show it on");
+    return kCannotWatchExitCode;
+  }
+  WatchCallbacks callbacks;
+  callbacks.onHash = [](uint64_t retrace, uint64_t hash) {
+    std::printf("frame %llu %s\n", static_cast<unsigned long long>(retrace),
+                HashText(hash).c_str());
+    std::fflush(stdout);
+  };
+  callbacks.onSpeedOrPause = [](bool paused, int speed) {
+    Say(paused ? std::string("watching: paused (Space goes on)")
+               : "watching at " + std::to_string(speed) + "x");
+  };
+  // The game's disk, in memory: the data file and the files the replay started with.
   MemoryFileSystem disk;
   disk.MakeFolder(kWatchFolder);
   disk.WriteFile(
@@ -104,26 +119,6 @@ int WatchReplay(const std::string& source, const DesktopSettings& settings,
   for (const ScriptFile& file : parse.script.files) {
     if (file.bytes) disk.WriteFile(fs::path(kWatchFolder) / file.name, *file.bytes);
   }
-
-  SdlHostSettings hostSettings = settings.host;
-  SdlHost host(hostSettings);
-  if (!host.CanOpenDisplay()) {
-    Say("cannot watch " + source + ": there is no display to show it on");
-    return kCannotWatchExitCode;
-  }
-  WatchHost watch(host, parse.script);
-  watch.onHash = [](uint64_t retrace, uint64_t hash) {
-    std::printf("frame %llu %s\n", static_cast<unsigned long long>(retrace),
-                HashText(hash).c_str());
-    std::fflush(stdout);
-  };
-  watch.onSpeedOrPause = [&watch] {
-    Say(watch.Paused() ? std::string("watching: paused (Space goes on)")
-                       : "watching at " + std::to_string(watch.Speed()) + "x");
-  };
   Say("watching " + source + ": Space pauses, Right goes faster, Left slower, Esc ends");
-  ProgramOptions options;
-  options.runFolder = kWatchFolder;
-  options.fileSystem = &disk;
-  return RunProgram(watch, SpindropperMain, options);
+  return PlayWatched(host, parse.script, kWatchFolder, &disk, callbacks);
 }
