@@ -7,6 +7,10 @@
 #   make web       builds the page into WEB_BUILD_DIR/web with Debian's Emscripten
 #   make serve     serves it on 127.0.0.1 (PORT, or a free port) and prints the address
 #   make web-test  the unit and golden tests under Node.js and the page in Debian's chromium
+# and the world table's (docs/server.md):
+#   make server          installs the server's Debian packages and builds spindropper-server
+#   make serve-world     the server on SQLite with the game's page (WORLD_PORT, 8470 by default)
+#   make install-server  the server, its verifier and the data file under PREFIX
 # The game runs in BUILD_DIR/run, which holds SPINDRP.DAT (written by every build) and keeps the
 # player's SPINDR.REC across rebuilds and `make clean`.
 
@@ -34,8 +38,14 @@ BROWSER_PACKAGES := chromium
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 WEB_CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CROSSCOMPILING_EMULATOR=$(NODE);--no-experimental-fetch"
 
+# The world table's server: its libraries, and Debian's PostgreSQL server for its tests.
+SERVER_PACKAGES := pkg-config libcpp-httplib-dev nlohmann-json3-dev libpqxx-dev libsqlite3-dev \
+  libssl-dev postgresql
+WORLD_PORT ?= 8470
+WORLD_DIR ?= $(BUILD_DIR)/world
+
 .PHONY: all play test build configure packages test-packages clean install uninstall package web \
-  web-packages serve web-test
+  web-packages serve web-test server server-packages serve-world install-server
 
 # The sub-makes of the build say nothing of the folders they enter.
 MAKEFLAGS += --no-print-directory
@@ -97,6 +107,23 @@ web-test: web
 	@cp tests/web/package.json tests/web/package-lock.json $(WEB_BUILD_DIR)/npm/
 	@cd $(WEB_BUILD_DIR)/npm && npm ci --cache "$$PWD/../npm-cache" --no-audit --no-fund --loglevel=error >/dev/null
 	@tools/run-tests.sh $(WEB_BUILD_DIR) --output-on-failure -j$(JOBS)
+
+server-packages:
+	@tools/install-packages.sh $(PACKAGES) $(SERVER_PACKAGES)
+
+server: server-packages
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSPINDROPPER_SERVER=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j$(JOBS)
+	@echo "The world table's server: $(BUILD_DIR)/spindropper-server (docs/server.md)"
+
+# The table in WORLD_DIR (its SQLite file and its key), the game's page from the web build.
+serve-world: server web
+	@mkdir -p $(WORLD_DIR)
+	@cd $(WORLD_DIR) && $(abspath $(BUILD_DIR))/spindropper-server --listen 127.0.0.1:$(WORLD_PORT) \
+	  --web $(abspath $(WEB_BUILD_DIR))/web
+
+install-server: server
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --component server --prefix "$(PREFIX)"
 
 # The game, its data file, menu entry, icons, metainfo, manual page and documents under PREFIX
 # (staged under DESTDIR when set); `make uninstall` with the same PREFIX and DESTDIR removes them.

@@ -13,7 +13,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::string_view kApi = "/api/v1/";
 constexpr int kStoreAttempts = 3;
 
 std::string Dump(const Json& json) {

@@ -155,6 +155,16 @@ class PostgresStorage final : public Storage {
     });
   }
 
+  bool RenewLease(const Job& job, std::string_view worker, int64_t untilMs) override {
+    return Run([&](pqxx::connection& connection) {
+      pqxx::work transaction(connection);
+      const pqxx::result renewed = transaction.exec_prepared(sql::kRenewLease.name, job.sequence,
+                                                             std::string(worker), untilMs);
+      transaction.commit();
+      return renewed.affected_rows() == 1;
+    });
+  }
+
   void ReleaseJob(const Job& job, std::string_view worker) override {
     Run([&](pqxx::connection& connection) {
       pqxx::work transaction(connection);

@@ -25,6 +25,7 @@
 #include "server/http_server.h"
 #include "server/key_file.h"
 #include "server/program_files.h"
+#include "server/sandbox.h"
 #include "server/storage.h"
 #include "server/workers.h"
 
@@ -52,7 +53,7 @@ struct Options {
   int connections = 16;
   int verifySeconds = 30;
   int verifyMemoryMb = 1024;
-  int leaseSeconds = 0;  // 0: twice the verification's CPU limit and half a minute more
+  int leaseSeconds = 15;
   int maxGameMinutes = 180;
   int maxReplayKb = 2048;
   int replaysPerMinute = 20;
@@ -66,20 +67,6 @@ fs::path DefaultKeyFile(const std::string& database) {
   if (IsPostgresUrl(database)) return "spindropper-world.key";
   const fs::path folder = fs::path(database).parent_path();
   return folder / "spindropper-world.key";
-}
-
-bool BuiltWithAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
 }
 
 }  // namespace
@@ -124,9 +111,11 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::Range(0, 1 << 20));
   app.add_option("--lease-seconds", options.leaseSeconds,
-                 "how long a worker holds a replay before another may take it (default: the "
-                 "verification's wall time and 30 s)")
-      ->check(CLI::Range(1, 86400));
+                 "how long a replay stays with a worker that gives no sign of life (it renews "
+                 "the lease every third of this): how soon a killed instance's replay is "
+                 "taken by another")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 3600));
   app.add_option("--max-game-minutes", options.maxGameMinutes,
                  "the longest run, in minutes of game time")
       ->capture_default_str()
@@ -212,16 +201,9 @@ int main(int argc, char** argv) {
   work.verifier.wallSeconds = 2 * options.verifySeconds;
   // AddressSanitizer reserves terabytes of address space for its shadow: no limit there.
   work.verifier.memoryBytes =
-      BuiltWithAddressSanitizer() ? 0 : uint64_t(options.verifyMemoryMb) << 20;
+      kBuiltWithAddressSanitizer ? 0 : uint64_t(options.verifyMemoryMb) << 20;
   work.verifier.maxGameMinutes = options.maxGameMinutes;
-  work.leaseMs =
-      int64_t(options.leaseSeconds > 0 ? options.leaseSeconds : work.verifier.wallSeconds + 30) *
-      1000;
-  if (work.leaseMs <= int64_t(work.verifier.wallSeconds) * 1000) {
-    Log("--lease-seconds must be longer than a verification may take (" +
-        std::to_string(work.verifier.wallSeconds) + " s)");
-    return 2;
-  }
+  work.leaseMs = int64_t(options.leaseSeconds) * 1000;
 
   ApiSettings apiSettings;
   apiSettings.dataFileHash = dataHash;

@@ -54,6 +54,13 @@ inline constexpr Statement kTakeJob = {
     "ORDER BY seq LIMIT 1 FOR UPDATE SKIP LOCKED) "
     "RETURNING seq, id, text, ticket, seed, day, issued_ms, attempts"};
 
+inline constexpr Statement kRenewLease = {
+    "renew_lease",
+    "UPDATE replays SET lease_until_ms = ?3 "
+    "WHERE seq = ?1 AND lease_owner = ?2 AND state = 'queued'",
+    "UPDATE replays SET lease_until_ms = $3 "
+    "WHERE seq = $1 AND lease_owner = $2 AND state = 'queued'"};
+
 inline constexpr Statement kReleaseJob = {
     "release_job",
     "UPDATE replays SET lease_owner = '', lease_until_ms = 0, attempts = attempts - 1 "
@@ -124,10 +131,10 @@ inline constexpr Statement kCountEntries = {"count_entries",
 inline constexpr Statement kPing = {"ping", "SELECT 1", "SELECT 1"};
 
 inline constexpr const Statement* kAll[] = {
-    &kStoreReplay,       &kReplayOfDigest, &kFindReplay,   &kEntriesOfReplay,
-    &kReplayText,        &kTakeJob,        &kReleaseJob,   &kFinishJob,
-    &kStoreEntry,        &kTable,          &kTableOfDay,   &kCountSubmission,
-    &kForgetSubmissions, &kCountReplays,   &kCountEntries, &kPing,
+    &kStoreReplay,  &kReplayOfDigest, &kFindReplay,      &kEntriesOfReplay,   &kReplayText,
+    &kTakeJob,      &kRenewLease,     &kReleaseJob,      &kFinishJob,         &kStoreEntry,
+    &kTable,        &kTableOfDay,     &kCountSubmission, &kForgetSubmissions, &kCountReplays,
+    &kCountEntries, &kPing,
 };
 
 }  // namespace sql

@@ -319,6 +319,14 @@ class SqliteStorage final : public Storage {
     return job;
   }
 
+  bool RenewLease(const Job& job, std::string_view worker, int64_t untilMs) override {
+    auto connection = pool_.Borrow();
+    Use renew((*connection)[sql::kRenewLease]);
+    renew->Bind(1, job.sequence).Bind(2, worker).Bind(3, untilMs);
+    renew->Step();
+    return renew->Changes() == 1;
+  }
+
   void ReleaseJob(const Job& job, std::string_view worker) override {
     auto connection = pool_.Borrow();
     Use release((*connection)[sql::kReleaseJob]);

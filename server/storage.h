@@ -128,6 +128,9 @@ class Storage {
   // Leases the oldest queued replay whose lease is free or has run out to the worker until
   // nowMs + leaseMs, counting the attempt; nothing when none waits.
   virtual std::optional<Job> TakeJob(std::string_view worker, int64_t nowMs, int64_t leaseMs) = 0;
+  // Holds the lease on until untilMs, while the worker plays the replay; false when the worker
+  // holds it no longer.
+  virtual bool RenewLease(const Job& job, std::string_view worker, int64_t untilMs) = 0;
   // Gives the lease back, the attempt not counted: the verification could not run here.
   virtual void ReleaseJob(const Job& job, std::string_view worker) = 0;
   // Enters the verdict and, for a verified run, its entries, all in one transaction: each entry

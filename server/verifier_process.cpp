@@ -133,7 +133,8 @@ VerifierResult ReadVerifierOutput(std::string_view output) {
         return Rejected("the verifier gave a malformed entry");
       }
       result.entries.push_back(std::move(entry));
-    } else if (words[0] == "verified" && words.size() == 2 && at == output.size()) {
+    } else if (int exitCode = 0; words[0] == "verified" && words.size() == 2 &&
+                                 ReadNumber(words[1], exitCode) && at == output.size()) {
       result.kind = VerifierResult::Kind::kVerified;
       return result;
     } else if (words[0] == "rejected" && at == output.size()) {
@@ -201,19 +202,32 @@ VerifierResult RunVerifier(const VerifierSettings& settings, std::string_view re
   std::string verdict;
   std::size_t written = 0;
   bool killedByUs = false;
+  bool leaseLost = false;
   std::string killReason;
   const Clock::time_point deadline = start + std::chrono::seconds(settings.wallSeconds);
+  const auto keepAliveEvery = std::chrono::milliseconds(std::max(settings.keepAliveMs, 10));
+  Clock::time_point nextKeepAlive = start + keepAliveEvery;
   while (output.Read() >= 0) {
     if (written == replay.size()) input.CloseWrite();
     pollfd watched[2] = {{output.Read(), POLLIN, 0}, {input.Write(), POLLOUT, 0}};
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
       killedByUs = true;
       killReason =
           "the verification took longer than " + std::to_string(settings.wallSeconds) + " s";
       break;
     }
+    if (settings.keepAlive && now >= nextKeepAlive) {
+      nextKeepAlive = now + keepAliveEvery;
+      if (!settings.keepAlive()) {
+        killedByUs = true;
+        leaseLost = true;
+        break;
+      }
+    }
+    const Clock::time_point wake =
+        settings.keepAlive ? std::min(deadline, nextKeepAlive) : deadline;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count() + 1;
     const int ready = poll(watched, input.Write() >= 0 ? 2 : 1, int(left));
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
@@ -251,7 +265,9 @@ VerifierResult RunVerifier(const VerifierSettings& settings, std::string_view re
   const int64_t cpuMs = (int64_t(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000 +
                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
   VerifierResult result;
-  if (killedByUs) {
+  if (leaseLost) {
+    result = Interrupted("the lease was lost: another worker has the replay");
+  } else if (killedByUs) {
     result = Rejected(killReason);
   } else if (WIFSIGNALED(status)) {
     const int signal = WTERMSIG(status);

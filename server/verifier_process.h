@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ struct VerifierSettings {
   int wallSeconds = 60;                      // then the child is killed
   uint64_t memoryBytes = uint64_t(1) << 30;  // RLIMIT_AS; 0: none (sanitizer builds)
   int maxGameMinutes = 180;
+  // Called every keepAliveMs while the child plays (the worker holds its lease on); when it
+  // answers false the child is killed and the verification interrupted.
+  std::function<bool()> keepAlive;
+  int keepAliveMs = 1000;
 };
 
 // An entry of the run as the verifier gave it.

@@ -17,7 +17,8 @@
 //
 // Exit code 0 with a verdict, 2 when it could not look (no data file, a bad command line). The
 // world table's server runs it as a child process for every replay, under limits of CPU, memory
-// and time, and takes nothing from it but these lines.
+// and time, and takes nothing from it but these lines. Once it has read the replay and the data
+// file it confines itself to computing (sandbox.h).
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@
 
 #include "replay/replay_format.h"
 #include "server/program_files.h"
+#include "server/sandbox.h"
 #include "server/verification.h"
 
 namespace {
@@ -110,6 +112,13 @@ int main(int argc, char** argv) {
     replay = ReadAll(in);
   }
 
+  // Everything is read: from here on the process only computes and answers. The sanitizers'
+  // run-time needs calls of its own (the leak check stops the threads to look at them).
+#if !SPINDROPPER_SANITIZED
+  if (std::string why; !kBuiltWithAddressSanitizer && !ConfineToComputing(&why)) {
+    std::fprintf(stderr, "spindropper-verify: runs unconfined: %s\n", why.c_str());
+  }
+#endif
   const VerifyOutcome outcome = VerifyReplay(replay, data, limits);
   for (const RunEntry& entry : outcome.entries) {
     std::printf("entry %d %d %u %u %u %d %lld %s %s\n", entry.ordinal, entry.place,

@@ -111,14 +111,28 @@ void Workers::Verify(const Job& job, const std::string& worker) {
     verdict.reason = "the verification was cut off " + std::to_string(job.attempts - 1) +
                      " times (its workers stopped)";
   } else {
+    VerifierSettings verifier = settings_.verifier;
+    verifier.keepAliveMs = int(std::max<int64_t>(settings_.leaseMs / 3, 10));
+    bool leaseHeld = true;
+    verifier.keepAlive = [&] {
+      try {
+        leaseHeld = storage_.RenewLease(job, worker, NowMs() + settings_.leaseMs);
+      } catch (const StorageError& error) {
+        // The database is away for a moment: the lease may still hold when it is back.
+        log_("replay " + job.id + ": the lease not renewed: " + error.what());
+      }
+      return leaseHeld;
+    };
     metrics_.WorkerBusy(1);
-    const VerifierResult result = RunVerifier(settings_.verifier, job.text);
+    const VerifierResult result = RunVerifier(verifier, job.text);
     metrics_.WorkerBusy(-1);
     if (result.kind == VerifierResult::Kind::kInterrupted) {
       metrics_.VerificationInterrupted();
       log_("replay " + job.id + ": verification not done here: " + result.reason);
-      storage_.ReleaseJob(job, worker);
-      Rest(std::chrono::seconds(2));
+      if (leaseHeld) {
+        storage_.ReleaseJob(job, worker);
+        Rest(std::chrono::seconds(2));
+      }
       return;
     }
     metrics_.Verified(result.kind == VerifierResult::Kind::kVerified, result.cpuMs, result.wallMs);

@@ -21,8 +21,9 @@
 struct WorkerSettings {
   int workers = 1;
   VerifierSettings verifier;
-  // How long a worker holds a replay: longer than a verification may take.
-  int64_t leaseMs = 90'000;
+  // How long a worker holds a replay without word from it: it renews the lease every third of
+  // this while the replay plays, so a lease runs out only for a worker that stopped.
+  int64_t leaseMs = 15'000;
   // A replay whose verification was cut off this many times (its workers died) is rejected.
   int maxAttempts = 3;
   // How often an idle worker looks for replays sent to other instances.

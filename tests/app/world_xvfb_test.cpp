@@ -137,17 +137,7 @@ class XvfbWorld : public ::testing::Test {
   int exitCode_ = -1;
 };
 
-// The entries' names of a record file, the blanks the game pads them with left out.
-std::vector<std::string> NamesOf(const std::string& record) {
-  std::vector<std::string> names;
-  for (std::size_t place = 0; place < 10 && record.size() >= 140; ++place) {
-    std::string name = record.substr(11 * place + 1, std::min<std::size_t>(record[11 * place], 10));
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    names.push_back(name);
-  }
-  return names;
-}
-
+#ifndef SPINDROPPER_SERVER
 TEST_F(XvfbWorld, WithoutTheWorldSettingNothingLeavesTheComputer) {
   // Every web request of the program would go through this proxy: none may come.
   CannedHttpServer proxy([](const CannedRequest&) { return CannedAnswer{}; });
@@ -256,7 +246,19 @@ TEST_F(XvfbWorld, AReplayWatchedInTheWindowShowsTheHeadlessRunnersFrames) {
   EXPECT_EQ(lines, 4u);
 }
 
-#ifdef SPINDROPPER_SERVER
+#else
+// Built with the real server alone (label world): the one test that needs it.
+// The entries' names of a record file, the blanks the game pads them with left out.
+std::vector<std::string> NamesOf(const std::string& record) {
+  std::vector<std::string> names;
+  for (std::size_t place = 0; place < 10 && record.size() >= 140; ++place) {
+    std::string name = record.substr(11 * place + 1, std::min<std::size_t>(record[11 * place], 10));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    names.push_back(name);
+  }
+  return names;
+}
+
 TEST_F(XvfbWorld, AGamePlayedInTheWindowGoesToTheWorldTableAndIsWatchedAgainByItsLink) {
   // A table that takes runs only as fast as they were played, as a public one does.
   TempFolder serverFolder;

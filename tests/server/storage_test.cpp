@@ -139,11 +139,15 @@ TEST_F(Stored, ALeaseKeepsOtherWorkersOffUntilItRunsOut) {
   EXPECT_EQ(second->id, "0000000000000002");
   EXPECT_FALSE(storage_->TakeJob("c", kNowMs + 1000, kLeaseMs)) << "both are leased";
 
-  // Worker a died: its lease runs out and c takes the replay, the attempt counted.
+  // b plays on and renews its lease; a died, its lease runs out and c takes its replay, the
+  // attempt counted.
+  EXPECT_TRUE(storage_->RenewLease(*second, "b", kNowMs + 3 * kLeaseMs));
   const std::optional<Job> retaken = storage_->TakeJob("c", kNowMs + kLeaseMs + 1, kLeaseMs);
   ASSERT_TRUE(retaken);
   EXPECT_EQ(retaken->id, "0000000000000001");
   EXPECT_EQ(retaken->attempts, 2);
+  EXPECT_FALSE(storage_->TakeJob("d", kNowMs + kLeaseMs + 2, kLeaseMs)) << "b's lease renewed";
+  EXPECT_FALSE(storage_->RenewLease(*first, "a", kNowMs + 3 * kLeaseMs)) << "a's lease is c's";
   // a comes back late: its verdict is not taken, and nothing of it is entered.
   EXPECT_FALSE(storage_->FinishJob(*first, "a", Verified({Entry(1, 1, 5, "LATE")})));
   EXPECT_TRUE(storage_->FinishJob(*retaken, "c", Verified({Entry(1, 1, 5, "ANA")})));
