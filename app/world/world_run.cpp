@@ -29,38 +29,21 @@ std::vector<uint8_t> TableBytes(std::vector<uint8_t> bytes) {
 
 }  // namespace
 
-int EntryWatchFiles::Status(const std::filesystem::path& path, HostFileInfo& info) {
-  return inner_.Status(path, info);
-}
-
-int EntryWatchFiles::LinkStatus(const std::filesystem::path& path, HostFileInfo& info) {
-  return inner_.LinkStatus(path, info);
-}
-
-int EntryWatchFiles::ReadLink(const std::filesystem::path& path, std::filesystem::path& target) {
-  return inner_.ReadLink(path, target);
-}
-
-int EntryWatchFiles::ListFolder(const std::filesystem::path& folder,
-                                std::vector<std::string>& names) {
-  return inner_.ListFolder(folder, names);
-}
-
 int EntryWatchFiles::Open(const std::filesystem::path& path, HostOpenMode mode, int& file) {
-  const int error = inner_.Open(path, mode, file);
+  const int error = ForwardingFileSystem::Open(path, mode, file);
   if (error == 0 && IsRecordFile(path)) reading_[file];
   return error;
 }
 
 int EntryWatchFiles::Create(const std::filesystem::path& path, const HostFileInfo* like,
                             int& file) {
-  const int error = inner_.Create(path, like, file);
+  const int error = ForwardingFileSystem::Create(path, like, file);
   if (error == 0) writing_[file] = {path, {}};
   return error;
 }
 
 int EntryWatchFiles::Read(int file, std::span<uint8_t> to, std::size_t& done) {
-  const int error = inner_.Read(file, to, done);
+  const int error = ForwardingFileSystem::Read(file, to, done);
   if (const auto read = reading_.find(file); read != reading_.end() && error == 0) {
     std::vector<uint8_t>& bytes = read->second;
     const std::size_t keep =
@@ -71,7 +54,7 @@ int EntryWatchFiles::Read(int file, std::span<uint8_t> to, std::size_t& done) {
 }
 
 int EntryWatchFiles::Write(int file, std::span<const uint8_t> from, std::size_t& done) {
-  const int error = inner_.Write(file, from, done);
+  const int error = ForwardingFileSystem::Write(file, from, done);
   if (const auto written = writing_.find(file); written != writing_.end() && error == 0) {
     std::vector<uint8_t>& bytes = written->second.second;
     const std::size_t keep =
@@ -80,14 +63,6 @@ int EntryWatchFiles::Write(int file, std::span<const uint8_t> from, std::size_t&
   }
   return error;
 }
-
-int EntryWatchFiles::Seek(int file, uint64_t byte) { return inner_.Seek(file, byte); }
-
-int EntryWatchFiles::Position(int file, uint64_t& byte) { return inner_.Position(file, byte); }
-
-int EntryWatchFiles::Size(int file, uint64_t& bytes) { return inner_.Size(file, bytes); }
-
-int EntryWatchFiles::Sync(int file) { return inner_.Sync(file); }
 
 int EntryWatchFiles::Close(int file) {
   if (const auto read = reading_.find(file); read != reading_.end()) {
@@ -99,11 +74,11 @@ int EntryWatchFiles::Close(int file) {
     written_[written->second.first.string()] = std::move(written->second.second);
     writing_.erase(written);
   }
-  return inner_.Close(file);
+  return ForwardingFileSystem::Close(file);
 }
 
 int EntryWatchFiles::Rename(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const int error = inner_.Rename(from, to);
+  const int error = ForwardingFileSystem::Rename(from, to);
   const auto written = written_.find(from.string());
   if (written == written_.end()) return error;
   std::vector<uint8_t> saved = TableBytes(std::move(written->second));
@@ -121,15 +96,7 @@ int EntryWatchFiles::Rename(const std::filesystem::path& from, const std::filesy
 
 int EntryWatchFiles::Remove(const std::filesystem::path& path) {
   written_.erase(path.string());
-  return inner_.Remove(path);
-}
-
-int EntryWatchFiles::SyncFolder(const std::filesystem::path& folder) {
-  return inner_.SyncFolder(folder);
-}
-
-int EntryWatchFiles::CreateFolder(const std::filesystem::path& path, uint32_t mode) {
-  return inner_.CreateFolder(path, mode);
+  return ForwardingFileSystem::Remove(path);
 }
 
 namespace {

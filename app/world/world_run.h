@@ -24,35 +24,24 @@
 #include "platform/services/host_files.h"
 
 // The disk as the game sees it, watched for the saves of the high-score table.
-class EntryWatchFiles final : public HostFileSystem {
+class EntryWatchFiles final : public ForwardingFileSystem {
  public:
-  explicit EntryWatchFiles(HostFileSystem& inner) : inner_(inner) {}
+  explicit EntryWatchFiles(HostFileSystem& inner) : ForwardingFileSystem(inner) {}
 
   // Called, inside the game's save, when the table the game put in place of SPINDR.REC holds a
   // new entry: it differs from the table the game last read or saved, and is not the default
   // table made for a missing file.
   std::function<void()> onEntrySaved;
 
-  int Status(const std::filesystem::path& path, HostFileInfo& info) override;
-  int LinkStatus(const std::filesystem::path& path, HostFileInfo& info) override;
-  int ReadLink(const std::filesystem::path& path, std::filesystem::path& target) override;
-  int ListFolder(const std::filesystem::path& folder, std::vector<std::string>& names) override;
   int Open(const std::filesystem::path& path, HostOpenMode mode, int& file) override;
   int Create(const std::filesystem::path& path, const HostFileInfo* like, int& file) override;
   int Read(int file, std::span<uint8_t> to, std::size_t& done) override;
   int Write(int file, std::span<const uint8_t> from, std::size_t& done) override;
-  int Seek(int file, uint64_t byte) override;
-  int Position(int file, uint64_t& byte) override;
-  int Size(int file, uint64_t& bytes) override;
-  int Sync(int file) override;
   int Close(int file) override;
   int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int Remove(const std::filesystem::path& path) override;
-  int SyncFolder(const std::filesystem::path& folder) override;
-  int CreateFolder(const std::filesystem::path& path, uint32_t mode) override;
 
  private:
-  HostFileSystem& inner_;
   // The bytes read from each open record file, and written to each new file, by descriptor.
   std::unordered_map<int, std::vector<uint8_t>> reading_;
   std::unordered_map<int, std::pair<std::filesystem::path, std::vector<uint8_t>>> writing_;

@@ -151,32 +151,33 @@ std::string WhatWentWrong(const HttpExchange& exchange) {
          (reason.empty() ? std::string() : ": " + reason);
 }
 
+// A POST of the body to the URL.
+HttpRequest Post(std::string url, std::string contentType, std::string_view body, int timeoutMs,
+                 std::size_t mostAnswerBytes) {
+  HttpRequest request;
+  request.url = std::move(url);
+  request.method = "POST";
+  request.contentType = std::move(contentType);
+  request.body = body;
+  request.timeoutMs = timeoutMs;
+  request.mostAnswerBytes = mostAnswerBytes;
+  return request;
+}
+
 }  // namespace
 
 WorldAnswer<WorldTicket> WorldClient::RequestTicket(WorldSeed seed, int timeoutMs) const {
   const std::string body = TicketRequestBody(seed);
-  HttpRequest request;
-  request.url = TicketUrl(base_, seed);
-  request.method = "POST";
-  request.contentType = "application/json";
-  request.body = body;
-  request.timeoutMs = timeoutMs;
-  request.mostAnswerBytes = 16 * 1024;
-  const HttpExchange exchange = Exchange(request);
+  const HttpExchange exchange =
+      Exchange(Post(TicketUrl(base_, seed), "application/json", body, timeoutMs, 16 * 1024));
   if (exchange.status != 201 && exchange.status != 200)
     return {std::nullopt, WhatWentWrong(exchange)};
   return ParseTicketAnswer(exchange.body);
 }
 
 WorldClient::Sent WorldClient::SendReplay(std::string_view replay, int timeoutMs) const {
-  HttpRequest request;
-  request.url = ReplaysUrl(base_);
-  request.method = "POST";
-  request.contentType = "text/plain; charset=utf-8";
-  request.body = replay;
-  request.timeoutMs = timeoutMs;
-  request.mostAnswerBytes = 64 * 1024;
-  const HttpExchange exchange = Exchange(request);
+  const HttpExchange exchange =
+      Exchange(Post(ReplaysUrl(base_), "text/plain; charset=utf-8", replay, timeoutMs, 64 * 1024));
   Sent sent;
   sent.retryAfterSeconds = exchange.retryAfterSeconds;
   const long status = exchange.status;
