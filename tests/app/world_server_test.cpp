@@ -183,10 +183,19 @@ struct HeadlessRun {
   ChildEnd end;
   std::string output;
 };
-HeadlessRun PlayHeadless(const std::string& url, const fs::path& outbox, const fs::path& logs) {
+HeadlessRun PlayHeadless(const std::string& url, const fs::path& outbox, const fs::path& logs,
+                         const std::string& seed = "fresh") {
   ChildSpec spec;
-  spec.args = {SPINDROPPER_HEADLESS, "--quiet",       "--world",        url,
-               "--outbox",           outbox.string(), "--send-at-once", SPINDROPPER_WORLD_SCRIPT};
+  spec.args = {SPINDROPPER_HEADLESS,
+               "--quiet",
+               "--world",
+               url,
+               "--world-seed",
+               seed,
+               "--outbox",
+               outbox.string(),
+               "--send-at-once",
+               SPINDROPPER_WORLD_SCRIPT};
   spec.folder = logs;
   spec.output = logs / "headless.txt";
   const pid_t child = Spawn(spec);
@@ -214,6 +223,20 @@ TEST_F(RealWorld, TheHeadlessRunnersRunUnderATicketIsEntered) {
   const std::string replay = server_->Get("/api/v1/replays/" + id + "/file");
   EXPECT_EQ(replay.rfind("replay 2 data ", 0), 0u) << replay.substr(0, 200);
   EXPECT_NE(replay.find(" ticket "), std::string::npos);
+  EXPECT_TRUE(Json::parse(server_->Get("/api/v1/table?day=today"))["entries"].empty())
+      << "a fresh seed's run is not of today's table";
+
+  // Today's spiders: the run goes into today's table too.
+  const HeadlessRun today = PlayHeadless(server_->Url(), outbox_.Path(), logs.Path(), "today");
+  ASSERT_NE(today.output.find("world stored "), std::string::npos) << today.output;
+  Json todays;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        todays = Json::parse(server_->Get("/api/v1/table?day=today"), nullptr, false);
+        return todays.is_object() && todays["entries"].size() == 1;
+      },
+      std::chrono::seconds(60)))
+      << todays.dump() << server_->Log();
 }
 
 TEST_F(RealWorld, ARunSentFasterThanItLastedIsRefusedByATableThatTakesRealTime) {

@@ -259,7 +259,7 @@ std::vector<std::string> NamesOf(const std::string& record) {
   return names;
 }
 
-TEST_F(XvfbWorld, AGamePlayedInTheWindowGoesToTheWorldTableAndIsWatchedAgainByItsLink) {
+TEST_F(XvfbWorld, AGamePlayedInTheWindowAndClosedGoesToTheWorldTableAndIsWatchedByItsLink) {
   // A table that takes runs only as fast as they were played, as a public one does.
   TempFolder serverFolder;
   WorldServerProcess server(SPINDROPPER_SERVER, serverFolder.Path());
@@ -273,7 +273,18 @@ TEST_F(XvfbWorld, AGamePlayedInTheWindowGoesToTheWorldTableAndIsWatchedAgainByIt
                                   [](const std::string& name) { return name != "ANONIMO"; });
   ASSERT_NE(typed, names.end()) << Output();
 
-  // The run goes once as much time has passed as it lasts, and is played again and entered.
+  // The window closed at once on the table, as a player does: the program ends once the run
+  // has gone, when as much time has passed as it lasts, and the table enters it.
+  kill(game_, SIGTERM);
+  ASSERT_TRUE(WaitFor([&] { return GameEnded(); }, std::chrono::seconds(60))) << Output();
+  EXPECT_EQ(exitCode_, 255);
+  EXPECT_NE(Output().find("Spindropper: the run goes to the world table in "), std::string::npos)
+      << Output();
+  EXPECT_NE(Output().find("Spindropper: the world table has the run (replay "), std::string::npos)
+      << Output();
+  for (const auto& entry : fs::directory_iterator(run_ / "world-outbox")) {
+    EXPECT_EQ(entry.path().extension(), ".log") << "nothing left waiting: " << entry.path();
+  }
   Json entries;
   ASSERT_TRUE(WaitFor(
       [&] {
@@ -281,9 +292,8 @@ TEST_F(XvfbWorld, AGamePlayedInTheWindowGoesToTheWorldTableAndIsWatchedAgainByIt
         if (world.is_object() && world["entries"].size() == 1) entries = world["entries"];
         return !entries.is_null();
       },
-      std::chrono::seconds(90)))
+      std::chrono::seconds(60)))
       << Output() << server.Log();
-  EXPECT_NE(Output().find("Spindropper: the world table has the run (replay "), std::string::npos);
   EXPECT_EQ(entries[0].value("name", ""), *typed);
   // The time the player's table shows for the name, as hh:mm.ss.
   const std::size_t place = std::size_t(typed - names.begin());
@@ -291,14 +301,6 @@ TEST_F(XvfbWorld, AGamePlayedInTheWindowGoesToTheWorldTableAndIsWatchedAgainByIt
   std::snprintf(time, sizeof time, "%02d:%02d.%02d", int(uint8_t(table[110 + place])),
                 int(uint8_t(table[120 + place])), int(uint8_t(table[130 + place])));
   EXPECT_EQ(entries[0].value("time", ""), time);
-
-  // The window closed on the table: the program ends, nothing left waiting in its outbox.
-  kill(game_, SIGTERM);
-  ASSERT_TRUE(WaitFor([&] { return GameEnded(); }, std::chrono::seconds(60)));
-  EXPECT_EQ(exitCode_, 255);
-  for (const auto& entry : fs::directory_iterator(run_ / "world-outbox")) {
-    EXPECT_EQ(entry.path().extension(), ".log") << entry.path();
-  }
 
   // Its watch link, as the page gives it, played in the window to the run's end.
   const std::string id = entries[0].value("replay", "");
