@@ -185,22 +185,21 @@ struct HeadlessRun {
 };
 HeadlessRun PlayHeadless(const std::string& url, const fs::path& outbox, const fs::path& logs,
                          const std::string& seed = "fresh") {
-  ChildSpec spec;
-  spec.args = {SPINDROPPER_HEADLESS,
-               "--quiet",
-               "--world",
-               url,
-               "--world-seed",
-               seed,
-               "--outbox",
-               outbox.string(),
-               "--send-at-once",
-               SPINDROPPER_WORLD_SCRIPT};
-  spec.folder = logs;
-  spec.output = logs / "headless.txt";
-  const pid_t child = Spawn(spec);
+  ChildSpec child;
+  child.args = {SPINDROPPER_HEADLESS,
+                "--quiet",
+                "--world",
+                url,
+                "--world-seed",
+                seed,
+                "--outbox",
+                outbox.string(),
+                "--send-at-once",
+                SPINDROPPER_WORLD_SCRIPT};
+  child.folder = logs;
+  child.output = logs / "headless.txt";
   HeadlessRun run;
-  run.end = WaitForChild(child);
+  run.end = WaitForChild(Spawn(child));
   run.output = ReadText(logs / "headless.txt");
   return run;
 }

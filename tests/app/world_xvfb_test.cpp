@@ -57,21 +57,21 @@ class XvfbWorld : public ::testing::Test {
 
   // The program in the run folder, on our Xvfb, with no sound card and a home of its own.
   void StartGame(const std::vector<std::string>& arguments, Environment environment = {}) {
-    ChildSpec spec;
-    spec.args = {SPINDROPPER_BINARY};
-    spec.args.insert(spec.args.end(), arguments.begin(), arguments.end());
-    spec.folder = run_.Path();
-    spec.environment = {{"DISPLAY", xvfb_->Display()},
-                        {"SDL_VIDEODRIVER", "x11"},
-                        {"SDL_AUDIODRIVER", "dummy"},
-                        {"SPINDROPPER_NOSOUND", "1"},
-                        {"HOME", home_.Path().string()},
-                        {"XDG_CONFIG_HOME", (home_ / "c").string()},
-                        {"XDG_DATA_HOME", (home_ / "d").string()}};
-    spec.environment.insert(spec.environment.end(), environment.begin(), environment.end());
-    spec.output = logs_ / "game.txt";
-    spec.errors = logs_ / "errors.txt";
-    game_ = Spawn(spec);
+    ChildSpec child;
+    child.args = {SPINDROPPER_BINARY};
+    child.args.insert(child.args.end(), arguments.begin(), arguments.end());
+    child.folder = run_.Path();
+    child.environment = {{"DISPLAY", xvfb_->Display()},
+                         {"SDL_VIDEODRIVER", "x11"},
+                         {"SDL_AUDIODRIVER", "dummy"},
+                         {"SPINDROPPER_NOSOUND", "1"},
+                         {"HOME", home_.Path().string()},
+                         {"XDG_CONFIG_HOME", (home_ / "c").string()},
+                         {"XDG_DATA_HOME", (home_ / "d").string()}};
+    child.environment.insert(child.environment.end(), environment.begin(), environment.end());
+    child.output = logs_ / "game.txt";
+    child.errors = logs_ / "errors.txt";
+    game_ = Spawn(child);
     ASSERT_GT(game_, 0);
   }
 
@@ -185,11 +185,11 @@ struct HeadlessFrames {
   ReadPngResult still;
 };
 HeadlessFrames PlayHeadless(const fs::path& script, const fs::path& folder) {
-  ChildSpec spec;
-  spec.args = {SPINDROPPER_HEADLESS, "--quiet", "--out", folder.string(), script.string()};
-  spec.folder = folder;
-  spec.output = folder / "headless.txt";
-  WaitForChild(Spawn(spec));
+  ChildSpec child;
+  child.args = {SPINDROPPER_HEADLESS, "--quiet", "--out", folder.string(), script.string()};
+  child.folder = folder;
+  child.output = folder / "headless.txt";
+  WaitForChild(Spawn(child));
   return {ReadText(folder / "headless.txt"), ReadIndexedPng(folder / "still.png")};
 }
 

@@ -20,18 +20,18 @@ bool WorldServerProcess::Start() {
   Stop(SIGKILL);
   ++starts_;
   const fs::path log = folder_ / ("server-" + std::to_string(starts_) + ".log");
-  ChildSpec spec;
-  spec.args = {program_.string(),
-               "--listen",
-               "127.0.0.1:0",
-               "--database",
-               (folder_ / "world.sqlite").string(),
-               "--workers",
-               "2"};
-  spec.args.insert(spec.args.end(), arguments_.begin(), arguments_.end());
-  spec.folder = folder_;
-  spec.output = log;
-  pid_ = Spawn(spec);
+  ChildSpec child;
+  child.args = {program_.string(),
+                "--listen",
+                "127.0.0.1:0",
+                "--database",
+                (folder_ / "world.sqlite").string(),
+                "--workers",
+                "2"};
+  child.args.insert(child.args.end(), arguments_.begin(), arguments_.end());
+  child.folder = folder_;
+  child.output = log;
+  pid_ = Spawn(child);
   if (pid_ < 0) return false;
   // "spindropper-server: listening on http://127.0.0.1:PORT/"
   constexpr std::string_view kListening = "listening on http://127.0.0.1:";
