@@ -37,11 +37,12 @@ void spindropper_page_watched(int event, double retrace, const char* hash);
 
 namespace {
 
-// A file of the page's memory file system (C's stdio: the C++ streams would double the module).
-std::vector<uint8_t> FileBytes(const std::string& path) {
+// A file of the page's memory file system (C's stdio: the C++ streams would double the module);
+// nothing when there is no such file.
+std::optional<std::vector<uint8_t>> FileBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return bytes;
+  if (!file) return std::nullopt;
   uint8_t buffer[4096];
   for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
     bytes.insert(bytes.end(), buffer, buffer + got);
@@ -70,11 +71,17 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 // its own in memory: the player's table is never touched. The game's exit code, or 2 when it
 // cannot be watched.
 int Watch(WebHost& host, const std::string& runFolder, const std::string& file) {
-  const std::vector<uint8_t> bytes = FileBytes(file);
-  const ScriptParse parse = ParseScript(std::string(bytes.begin(), bytes.end()));
-  const std::vector<uint8_t> data = FileBytes(runFolder + "/SPINDRP.DAT");
+  const std::optional<std::vector<uint8_t>> bytes = FileBytes(file);
+  const ScriptParse parse =
+      ParseScript(bytes ? std::string(bytes->begin(), bytes->end()) : std::string());
+  const std::vector<uint8_t> data =
+      FileBytes(runFolder + "/SPINDRP.DAT").value_or(std::vector<uint8_t>());
   std::string problem;
-  if (!parse.Ok()) {
+  if (!bytes) {
+    problem = "the page could not fetch it";
+  } else if (data.empty()) {
+    problem = "the page has no data file";
+  } else if (!parse.Ok()) {
     problem = parse.error;
   } else if (parse.script.dataFileHash && *parse.script.dataFileHash != DataFileHash(data)) {
     problem = "the replay was made with the data file " + HashText(*parse.script.dataFileHash) +
@@ -110,20 +117,14 @@ int PlayForTheWorld(WebHost& host, ProgramOptions options, const std::string& ti
                     uint32_t seed) {
   const std::string runFolder = options.runFolder.string();
   ReplayRecorder::Start start;
-  start.dataFileHash = DataFileHash(FileBytes(runFolder + "/SPINDRP.DAT"));
+  start.dataFileHash =
+      DataFileHash(FileBytes(runFolder + "/SPINDRP.DAT").value_or(std::vector<uint8_t>()));
   start.ticket = ticket;
   start.hasAudio = host.HasAudio();
   start.canOpenDisplay = host.CanOpenDisplay();
-  // The table the game starts from, as the page's run folder holds it (the exact name: the page
-  // writes it so).
-  const std::vector<uint8_t> table = FileBytes(runFolder + "/" + kRecordFileName);
-  ScriptFile tableFile{kRecordFileName, std::nullopt};
-  std::FILE* held = std::fopen((runFolder + "/" + kRecordFileName).c_str(), "rb");
-  if (held) {
-    std::fclose(held);
-    tableFile.bytes = table;
-  }
-  start.files.push_back(tableFile);
+  // The table the game starts from, as the page's run folder holds it (the exact name: the game
+  // writes it so), or none.
+  start.files.push_back(ScriptFile{kRecordFileName, FileBytes(runFolder + "/" + kRecordFileName)});
   start.madeBy = "the page";
   start.keepText = true;
   std::string error;

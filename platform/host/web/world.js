@@ -310,7 +310,12 @@
         say('The world table\'s ticket is not one a run can carry: this run plays as always.');
         return [];
       }
-      const hash = dataFileHash(module.FS.readFile(runFolder + '/SPINDRP.DAT'));
+      let hash = null;
+      try {
+        hash = dataFileHash(module.FS.readFile(runFolder + '/SPINDRP.DAT'));
+      } catch (error) {
+        hash = null; // no data file: the game says so itself
+      }
       if (ticket.data !== hash) {
         say('The world table plays with another data file: this run plays as always.');
         return [];
