@@ -1,5 +1,8 @@
 #include "game/high_scores.h"
 
+#include <optional>
+#include <string>
+
 #include "game/clock.h"
 #include "graphics/display.h"
 #include "graphics/lines.h"
@@ -25,7 +28,11 @@ constexpr int16_t kHeadingSpacing = -9;
 constexpr uint8_t kHeadingColourOffset = 12;
 
 struct HighScoreState {
-  HighScoreTable table;
+  // What was last loaded, made or entered; until then the default table, which is what the screen
+  // shows when the record file it finds cannot be read.
+  HighScoreTable table = DefaultHighScoreTable();
+  // The record file the last load found and could not read, and why: the saves leave it alone.
+  std::optional<FileFailure> unreadFile;
 };
 
 HighScoreState highScores;
@@ -34,6 +41,14 @@ HighScoreState highScores;
 // renamed over it only when all of it is on the disk, so a save cut short or failed leaves the old
 // table whole: the next load finds the old file, or none.
 void SaveTable() {
+  // A file that could not be read may hold a good table behind a fault that passes (a disk that
+  // failed once, a permission put right): written over, that table would be lost for good.
+  if (highScores.unreadFile) {
+    const FileFailure& unread = *highScores.unreadFile;
+    return ReportFileFailure("the high-score table was not saved",
+                             FileFailure{unread.hostPath, "it could not be read (" + unread.reason +
+                                                              "), so it is not written over"});
+  }
   FileHandle file;
   FileBind(file, kRecordFileName);
   FileCreate(file, kRecordBytes);
@@ -65,8 +80,18 @@ void KeepDamagedRecordFile(const ShortText& name) {
     ReportFileFailure("the damaged high-score table was not kept as SPINDR.BAK");
 }
 
-// A record file that cannot be opened, read or closed ends the program with its error number.
+// A record file that is there but cannot be opened, read or closed (another user's, of mode 000;
+// a disk that fails) stopped every game over with runtime error 005 or 100 before the finished
+// game was entered. The game goes on as with a read-only file instead: the table it has is shown,
+// one line on standard error names the file and why, and the file stays as it is.
+void KeepUnreadFile() {
+  highScores.unreadFile = LastFileFailure();
+  ReportFileFailure("the high-score table could not be read, so the file is left as it is");
+}
+
+// The table is read whole, or kept as it was.
 void LoadTable() {
+  highScores.unreadFile.reset();
   const ShortText found = FindInCurrentDirectory(kRecordFileName);
   if (found.Empty()) return MakeDefaultTable();
   FileHandle file;
@@ -75,18 +100,24 @@ void LoadTable() {
   // for writing too, and a read-only SPINDR.REC stopped every game over with runtime error 005;
   // now only its save fails, as any failed save does.
   FileOpen(file, kRecordBytes, FileAccess::kReadOnly);
-  IoCheck();
-  if (FileLength(file) == 0) {  // not one whole record of 140 bytes
+  if (TakeIoError() != 0) return KeepUnreadFile();
+  const int32_t records = FileLength(file);
+  if (TakeIoError() != 0) {
+    KeepUnreadFile();
     FileClose(file);
-    IoCheck();
+    TakeIoError();
+    return;
+  }
+  if (records == 0) {  // not one whole record of 140 bytes
+    FileClose(file);
+    if (TakeIoError() != 0) return KeepUnreadFile();
     KeepDamagedRecordFile(found);
     return MakeDefaultTable();
   }
   RecordBytes record{};
   FileReadRecord(file, record);
-  IoCheck();
   FileClose(file);
-  IoCheck();
+  if (TakeIoError() != 0) return KeepUnreadFile();
   highScores.table = TableFromRecord(record);
 }
 
@@ -235,6 +266,8 @@ void ResetHighScores() { highScores = HighScoreState{}; }
 void HighScoreScreen() {
   GameClock& clock = Clock();
   clock.frozen = true;
+  // The screen loads and saves up to twice each: a fault met at every step is told once.
+  ForgetReportedFileFailures();
   bool entryTaken = false;
   for (;;) {
     ClearPage(WorkPage(), 0);

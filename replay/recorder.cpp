@@ -1,5 +1,6 @@
 #include "replay/recorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -93,8 +94,12 @@ ScriptFile ScriptFileIn(const std::filesystem::path& folder, const std::string& 
   if (tooLarge) *tooLarge = false;
   const fs::path path = FileOfNameIn(folder, name);
   if (path.empty()) return file;
+  // No more than a byte past what is kept: a table of 4 GiB, which the game reads the first 140
+  // bytes of, was read whole into memory.
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> bytes(kScriptFileMaxBytes + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(std::size_t(std::max<std::streamsize>(in.gcount(), 0)));
   if (bytes.size() > kScriptFileMaxBytes) {
     if (tooLarge) *tooLarge = true;
     bytes.resize(kScriptFileMaxBytes);

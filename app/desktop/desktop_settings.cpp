@@ -5,13 +5,16 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "app/desktop/build_version.h"
+#include "app/desktop/settings_file.h"
 #include "platform/services/host_files.h"
 #include "replay/world/world_api.h"
 
@@ -211,17 +214,13 @@ CommandLine Stop(const std::string& message) {
 
 // The settings file's values. Returns the message of the first one that is not right.
 std::optional<std::string> ReadSettingsFile(const fs::path& path, std::vector<Setting>& settings) {
-  std::error_code error;
-  if (!fs::exists(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  if (!in.good() && !in.eof()) return path.string() + ": cannot be read";
-  if (fs::is_directory(path, error)) return path.string() + ": is a folder, not a settings file";
+  const SettingsFileText content = ReadSettingsFileText(path);
+  if (!content.error.empty()) return content.error;
+  if (!content.exists) return std::nullopt;
 
   toml::table table;
   try {
-    table = toml::parse(content.str(), path.string());
+    table = toml::parse(content.text, path.string());
   } catch (const toml::parse_error& problem) {
     return path.string() + ":" + std::to_string(problem.source().begin.line) + ": " +
            std::string(problem.description());
@@ -283,16 +282,50 @@ std::optional<std::string> ReadEnvironment(const Environment& environment,
   return std::nullopt;
 }
 
+// The arguments with each "--NAME=" of a setting that takes a value given as "--NAME" and an
+// empty argument. CLI11 takes nothing after the "=" as no value at all and took the next argument
+// instead: "--renderer= --fullscreen" set the renderer to "--fullscreen". Past "--" nothing is
+// an option.
+std::vector<std::string> SplitEmptyValues(const std::vector<std::string>& arguments,
+                                          const std::vector<Setting>& settings) {
+  std::vector<std::string> split;
+  bool options = true;
+  for (const std::string& argument : arguments) {
+    if (argument == "--") options = false;
+    const bool emptyValue = options && argument.size() > 3 && argument.rfind("--", 0) == 0 &&
+                            argument.back() == '=' && argument.find('=') == argument.size() - 1;
+    const Setting* setting =
+        emptyValue ? FindSetting(settings, argument.substr(2, argument.size() - 3)) : nullptr;
+    if (setting && setting->kind != SettingKind::kFlag) {
+      split.push_back(argument.substr(0, argument.size() - 1));
+      split.emplace_back();
+    } else {
+      split.push_back(argument);
+    }
+  }
+  return split;
+}
+
 // The values of the options given on the command line, `given[i]` for `options[i]`, the option of
 // `settings[i]`. Returns the message of the first one that is not right.
 std::optional<std::string> TakeGivenOptions(const std::vector<CLI::Option*>& options,
-                                            const std::vector<std::string>& given,
+                                            std::vector<std::string>& given,
                                             const std::vector<Setting>& settings) {
   for (std::size_t i = 0; i < settings.size(); ++i) {
     if (options[i]->count() == 0) continue;
+    // A list given empty once among others leaves a blank of the join at an end.
+    if (settings[i].joinsRepeats) {
+      const std::size_t first = given[i].find_first_not_of(' ');
+      given[i] = first == std::string::npos
+                     ? std::string()
+                     : given[i].substr(first, given[i].find_last_not_of(' ') - first + 1);
+    }
     if (std::optional<std::string> wrong = SetSettingFromText(settings[i], given[i])) {
-      const std::string shown = given[i].empty() ? "with no value" : given[i];
-      return "--" + settings[i].name + " " + shown + ": " + *wrong;
+      // An empty value ("--volume=", "--volume ''") is as none at all.
+      if (given[i].empty()) {
+        return "--" + settings[i].name + " needs a value: " + SettingRange(settings[i]);
+      }
+      return "--" + settings[i].name + " " + given[i] + ": " + *wrong;
     }
   }
   return std::nullopt;
@@ -382,12 +415,17 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     const std::string name = "--" + settings[i].name;
     CLI::Option* option = settings[i].kind == SettingKind::kFlag ? app.add_flag(name, given[i])
                                                                  : app.add_option(name, given[i]);
-    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    if (settings[i].joinsRepeats) {
+      option->multi_option_policy(CLI::MultiOptionPolicy::Join)->delimiter(' ');
+    } else {
+      option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
     options.push_back(option);
   }
   try {
     // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    const std::vector<std::string> split = SplitEmptyValues(arguments, settings);
+    std::vector<std::string> reversed(split.rbegin(), split.rend());
     app.parse(reversed);
   } catch (const CLI::ParseError& problem) {
     std::string message = problem.what();
@@ -509,6 +547,9 @@ std::optional<std::string> ReplaceFile(const fs::path& file,
                                        const std::vector<std::string>& lines) {
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
+  if (error) {
+    return file.parent_path().string() + ": the folder could not be made: " + error.message();
+  }
   const fs::path fresh = file.string() + ".new";
   {
     std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
@@ -535,10 +576,10 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
                                           bool muted) {
   if (settingsFile.empty()) return std::string("there is no settings file (no home folder)");
   std::vector<std::string> lines;
-  std::error_code error;
-  if (fs::exists(settingsFile, error)) {
-    std::ifstream in(settingsFile, std::ios::binary);
-    if (!in) return settingsFile.string() + ": cannot be read";
+  const SettingsFileText content = ReadSettingsFileText(settingsFile);
+  if (!content.error.empty()) return content.error;
+  if (content.exists) {
+    std::istringstream in(content.text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
   } else {
     lines.push_back("# Spindropper's settings; spindropper --print-config writes them all.");
@@ -548,8 +589,22 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
   // A settings file that is a link (to a folder of the player's own settings, say) stays one: the
   // new text replaces the file it names, made where it names when it is not there yet.
   fs::path target;
-  if (FollowLinks(PosixFiles(), settingsFile, target) != 0) {
-    return settingsFile.string() + ": cannot be followed";
+  if (const int error = FollowLinks(PosixFiles(), settingsFile, target)) {
+    // A folder on the way that is no folder: the file is missing, and its folder is made.
+    if (error != ENOTDIR) {
+      return settingsFile.string() + ": cannot be followed: " + std::strerror(error);
+    }
+    target = settingsFile;
   }
   return ReplaceFile(target, lines);
+}
+
+std::string SoundLevelNotKeptLine(int startVolumePercent, bool startMuted, int volumePercent,
+                                  bool muted, const std::string& why) {
+  const bool volume = volumePercent != startVolumePercent;
+  const bool mute = muted != startMuted;
+  const char* what = volume && mute ? "the volume and the mute were"
+                     : mute         ? "the mute was"
+                                    : "the volume was";
+  return std::string("Spindropper: ") + what + " not kept: " + why;
 }

@@ -74,3 +74,8 @@ std::string VersionText();
 // Returns what went wrong, or nothing.
 std::optional<std::string> KeepSoundLevel(const std::filesystem::path& settingsFile,
                                           int volumePercent, bool muted);
+
+// The line that says a change of the hotkeys was not kept, naming what changed (the volume, the
+// mute or both) and why: "Spindropper: the mute was not kept: WHY".
+std::string SoundLevelNotKeptLine(int startVolumePercent, bool startMuted, int volumePercent,
+                                  bool muted, const std::string& why);

@@ -174,6 +174,8 @@ int main(int argc, char** argv) {
     }
 
     exitCode = RunProgram(*runHost, SpindropperMain, options);
+    // After the game's own " Seu vídeo não suporta modo VGA. ", in words a player can act on.
+    if (!host.CanOpenDisplay()) std::fprintf(stderr, "%s\n", host.NoDisplayText().c_str());
 
     if (recorder) recorder->Finish(exitCode);
     if (recorder && !recorder->Path().empty()) {
@@ -189,7 +191,9 @@ int main(int argc, char** argv) {
       const SoundLevel level = host.PlayersSoundLevel();
       if (const std::optional<std::string> wrong =
               KeepSoundLevel(SettingsFilePath(environment), level.volumePercent, level.muted)) {
-        std::fprintf(stderr, "Spindropper: the volume was not kept: %s\n", wrong->c_str());
+        const std::string line = SoundLevelNotKeptLine(startLevel.volumePercent, startLevel.muted,
+                                                       level.volumePercent, level.muted, *wrong);
+        std::fprintf(stderr, "%s\n", line.c_str());
       }
     }
   }
