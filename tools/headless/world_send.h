@@ -38,7 +38,7 @@ std::optional<HeadlessWorldRun> StartWorldRun(const std::string& url, WorldSeed 
 // Sends the recorded run, which lasted `runNs` of the game's time, and the outbox's earlier ones,
 // waiting for the server's answers. The server takes no run that lasted longer than the time since
 // its ticket, and the runner plays far faster than the game's time: the run goes once that much
-// time has passed (none with `runNs` 0, for a test server that takes fast runs). Prints "world stored ID", "world refused REASON" or "world waiting OUTBOX" on
-// standard output.
+// time has passed (none with `runNs` 0, for a test server that takes fast runs). Prints
+// "world stored ID", "world refused REASON" or "world waiting OUTBOX" on standard output.
 void SendWorldRun(const std::string& url, const std::filesystem::path& outbox,
                   const HeadlessWorldRun& run, int64_t runNs);
