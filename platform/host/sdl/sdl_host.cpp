@@ -132,9 +132,10 @@ int64_t SdlHost::NowNs() { return SteadyNowNs(); }
 // Never spins. A plain wait does not look at SDL's events at all: the machine pumps them once a
 // retrace while the window shows, and without a window the only event that can come is the
 // terminal's break, which SDL reports as a quit: it is looked for at least every 50 ms. A wait for
-// input blocks in SDL's event wait for all but the last two milliseconds (its timeout counts in
-// whole milliseconds and may wake late), and a precise sleep takes the rest. Where frames go to
-// the window at the monitor's syncs, either wait wakes before a sync to show a waiting frame.
+// input blocks in SDL's event wait alone, its timeout rounded up to whole milliseconds: it wakes
+// once, at most a millisecond late (the machine's time does not care; a frame reaches the window
+// that much later). Where frames go to the window at the monitor's syncs, either wait wakes
+// before a sync to show a waiting frame.
 void SdlHost::WaitUntil(int64_t deadlineNs) { SleepPresenting(deadlineNs, false); }
 
 void SdlHost::WaitForInput(int64_t deadlineNs) { SleepPresenting(deadlineNs, true); }
@@ -161,8 +162,10 @@ void SdlHost::SleepPresenting(int64_t deadlineNs, bool forInput) {
       while (SDL_PollEvent(&event)) HandleEvent(event);
       continue;
     }
-    if (forInput && remainingNs > 3'000'000) {
-      const int64_t waitMs = std::min<int64_t>(remainingNs / 1'000'000 - 2, 100);
+    if (forInput && remainingNs > 1'000'000) {
+      // Rounded up to SDL's whole milliseconds: one wake at most a millisecond after the
+      // deadline, where a precise sleep for the last of it would wake the host twice a wait.
+      const int64_t waitMs = std::min<int64_t>((remainingNs + 999'999) / 1'000'000, 100);
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, int(waitMs))) {
         HandleEvent(event);

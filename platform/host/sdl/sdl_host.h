@@ -17,6 +17,7 @@
 #include "platform/host/host.h"
 #include "platform/host/keyboard/pc_keyboard.h"
 #include "platform/host/keyboard/player_input.h"
+#include "platform/host/picture/changed_pixels.h"
 #include "platform/host/picture/frame_pacing.h"
 #include "platform/host/picture/picture_scaler.h"
 #include "platform/host/picture/present_path.h"
@@ -131,7 +132,7 @@ class SdlHost final : public Host {
   // a screenshot takes it.
   std::vector<uint8_t> keptPixels_;
   std::array<uint8_t, 768> keptPalette_{};
-  std::array<uint8_t, kGameHeight> changedRows_{};  // game rows changed since the last shown
+  ChangedPixels changed_;  // game pixels changed since the last frame shown
   uint64_t keptRetrace_ = 0;
   bool kept_ = false;
   bool paletteChanged_ = true;
