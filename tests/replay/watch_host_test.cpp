@@ -72,17 +72,29 @@ TEST(WatchHost, ShowsTheHeadlessRunnersFramesAtAnySpeedAndThroughAPause) {
                 start, /*hasAudio=*/true);
   std::map<uint64_t, uint64_t> watched;
   std::vector<std::pair<int64_t, uint64_t>> shownAt;  // the host's time of each frame
+  std::vector<uint64_t> shownPaused;                  // the frames shown while paused
+  const WatchHost* watching = nullptr;
   late.onPresent = [&](const DisplayFrame& frame) {
+    if (watching && watching->Paused()) shownPaused.push_back(frame.retraceIndex);
     if (frame.retraceIndex % 5 == 0) {
       watched[frame.retraceIndex] = FrameHash(frame.pixels, frame.palette);
     }
     shownAt.emplace_back(late.NowNs() - start, frame.retraceIndex);
   };
   WatchHost watch(late, script);
+  watching = &watch;
   std::vector<std::pair<uint64_t, uint64_t>> hashLines;
   watch.onHash = [&](uint64_t retrace, uint64_t hash) { hashLines.emplace_back(retrace, hash); };
   std::vector<int> speeds;
-  watch.onSpeedOrPause = [&] { speeds.push_back(watch.Paused() ? 0 : watch.Speed()); };
+  int64_t pausedAtNs = 0, pausedForNs = 0;  // on the host's clock
+  watch.onSpeedOrPause = [&] {
+    speeds.push_back(watch.Paused() ? 0 : watch.Speed());
+    if (watch.Paused()) {
+      pausedAtNs = late.NowNs();
+    } else if (pausedAtNs != 0 && pausedForNs == 0) {
+      pausedForNs = late.NowNs() - pausedAtNs;
+    }
+  };
 
   TempFolder watchFolder;
   fs::copy_file(SPINDROPPER_DATA_FILE, watchFolder / "SPINDRP.DAT");
@@ -110,11 +122,11 @@ TEST(WatchHost, ShowsTheHeadlessRunnersFramesAtAnySpeedAndThroughAPause) {
     EXPECT_EQ(HashText(hash), HashText(headless[retrace])) << "hash line " << retrace;
   }
 
-  // Nothing moves during the pause, and four times as fast shows four times the retraces.
-  for (const auto& [atNs, retrace] : shownAt) {
-    EXPECT_FALSE(atNs > 10 * kSecond + 50'000'000 && atNs < 13 * kSecond)
-        << "frame " << retrace << " shown during the pause";
-  }
+  // Nothing moves during the pause: at most the frame whose retrace had come when the pause was
+  // taken (a host that wakes late takes the key late) is shown after it. And four times as fast
+  // shows four times the retraces.
+  EXPECT_GE(pausedForNs, 2 * kSecond);
+  EXPECT_LE(shownPaused.size(), 1u) << ::testing::PrintToString(shownPaused);
   auto retraceAt = [&](int64_t atNs) {
     uint64_t last = 0;
     for (const auto& [shownNs, retrace] : shownAt) {
