@@ -238,6 +238,33 @@ TEST_F(RealWorld, TheHeadlessRunnersRunUnderATicketIsEntered) {
       << todays.dump() << server_->Log();
 }
 
+TEST_F(RealWorld, TheTableIsPrintedOnTheTerminal) {
+  TempFolder logs, home;
+  const HeadlessRun run = PlayHeadless(server_->Url(), outbox_.Path(), logs.Path());
+  const std::size_t stored = run.output.find("world stored ");
+  ASSERT_NE(stored, std::string::npos) << run.output;
+  const std::string id =
+      run.output.substr(stored + 13, run.output.find('\n', stored) - stored - 13);
+  ASSERT_EQ(Verdict(id).value("state", ""), "verified");
+  const Json entry = Table()["entries"][0];
+
+  ChildSpec child;
+  child.args = {SPINDROPPER_BINARY, "--world", server_->Url(), "--world-table"};
+  child.folder = logs.Path();
+  child.environment = {{"HOME", home.Path().string()}};
+  child.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+  child.output = logs / "table.txt";
+  const ChildEnd end = WaitForChild(Spawn(child));
+  const std::string printed = ReadText(logs / "table.txt");
+  EXPECT_TRUE(end.exited && end.exitCode == 0) << printed;
+  std::string name = entry.value("name", "");
+  name.resize(std::max<std::size_t>(name.size(), 10), ' ');
+  EXPECT_EQ(printed, "The world table of " + server_->Url() + "\n" + "   1  " + name + "  " +
+                         entry.value("time", "") + "  " + entry.value("date", "") + "  replay " +
+                         id + "\n\nToday's table (UTC) of " + server_->Url() +
+                         "\n  (no entries yet)\n");
+}
+
 TEST_F(RealWorld, ARunSentFasterThanItLastedIsRefusedByATableThatTakesRealTime) {
   TempFolder folder, logs;
   WorldServerProcess strict(SPINDROPPER_SERVER, folder.Path());
