@@ -22,7 +22,7 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake g++ make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev \
-  libcli11-dev libtomlplusplus-dev
+  libcli11-dev libtomlplusplus-dev libcurl4-openssl-dev nlohmann-json3-dev
 # What the tests of the real program in a window need besides: an X server of their own, a hand
 # on its keys, its windows' pictures, and the X fonts of SDL's message box.
 TEST_PACKAGES := xvfb xdotool x11-utils x11-apps imagemagick xfonts-base

@@ -25,11 +25,14 @@ declare -A OPTIONS=(
   [high_score_screen]="-max_len=512"
   [replay_reader]="-max_len=4096"
   [api_request]="-max_len=4096"
+  [world_answers]="-max_len=4096"
 )
-# Fuzzers that run for fewer seconds than SECONDS: the world table's, whose CI time is kept small.
+# Fuzzers that run for fewer seconds than SECONDS: the world table's and its players', whose CI
+# time is kept small.
 declare -A MOST_SECONDS=(
   [replay_reader]=20
   [api_request]=20
+  [world_answers]=10
 )
 
 found=0

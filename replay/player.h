@@ -70,6 +70,9 @@ struct RunSettings {
   bool echoErrors = false;
   // The files the program sees: the real disk when null (see ProgramOptions::fileSystem).
   HostFileSystem* fileSystem = nullptr;
+  // Told the time of day and every event the program is given, as a recording of real play is
+  // (see ProgramOptions::recorder); none when null.
+  MachineRecorder* recorder = nullptr;
   // Keep the pixels and palette of the hashed frames (for PNGs of changed golden frames).
   bool keepHashedFrames = false;
   // Called as each hashed frame is shown.

@@ -16,6 +16,7 @@
 #include "app/desktop/build_version.h"
 #include "app/desktop/settings_file.h"
 #include "platform/services/host_files.h"
+#include "replay/world/world_api.h"
 
 namespace {
 
@@ -97,6 +98,10 @@ std::string HelpText(std::vector<Setting>& settings, const fs::path& settingsFil
   line("-h, --help", "Print this help and exit.");
   line("--version", "Print the version and the commit it was built from, and exit.");
   line("--print-config", "Print the settings in effect, in the settings file's format, and exit.");
+  line("--world-table", "Print the world table and today's table of the --world server, and exit.");
+  line("--watch FILE|URL",
+       "Play the replay in FILE, at URL, or of that id on the --world server, in the window with "
+       "sound, at the game's speed: Space pauses, Right goes faster, Left slower, Esc ends.");
   for (Setting& setting : settings) {
     std::string text = HelpWithRange(setting);
     if (!setting.variable.empty()) text += " Environment: " + setting.variable + ".";
@@ -347,6 +352,20 @@ std::vector<Setting> SettingsOf(DesktopSettings& settings) {
       "every key at its moment, which spindropper-headless FILE plays back into the same game, "
       "frame by frame. Attach it to a bug report.",
       settings.record));
+  Setting world = TextSetting(
+      "world", "SPINDROPPER_WORLD", "URL",
+      "Play for the world table of the server at URL (http:// or https://): each start asks it "
+      "for a ticket, waiting at most a second, and the run goes to it in the background after "
+      "each game whose table took a new entry, from an outbox beside SPINDR.REC. Off by "
+      "default: nothing leaves this computer unless a server is named.",
+      settings.world);
+  world.check = [](const std::string& url) { return WorldUrlProblem(url); };
+  table.push_back(std::move(world));
+  table.push_back(ChoiceSetting(
+      "world-seed", "SPINDROPPER_WORLD_SEED", {"fresh", "today"},
+      "The spiders of a run for the world table: a fresh seed for each run, or today's, the same "
+      "for every player of the day (UTC), for today's table.",
+      settings.worldSeed));
   return table;
 }
 
@@ -383,9 +402,13 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
   bool help = false;
   bool version = false;
   bool printConfig = false;
+  bool worldTable = false;
+  std::string watch;
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
   app.add_flag("--print-config", printConfig);
+  app.add_flag("--world-table", worldTable);
+  CLI::Option* watchOption = app.add_option("--watch", watch);
   std::vector<std::string> given(settings.size());
   std::vector<CLI::Option*> options;
   for (std::size_t i = 0; i < settings.size(); ++i) {
@@ -450,6 +473,19 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     result.action = CommandLine::Action::kShowText;
     result.text = PrintedSettings(settings, settingsFile);
     return result;
+  }
+  if (worldTable) {
+    if (result.settings.world.empty()) {
+      return Stop("--world-table: name the world table's server with --world URL, " +
+                  std::string("SPINDROPPER_WORLD or world = \"URL\" in the settings file"));
+    }
+    result.action = CommandLine::Action::kWorldTable;
+    return result;
+  }
+  if (watchOption->count() > 0) {
+    if (watch.empty()) return Stop("--watch needs a replay: a file, a URL or a replay's id");
+    result.action = CommandLine::Action::kWatch;
+    result.watchSource = watch;
   }
   return result;
 }

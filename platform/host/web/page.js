@@ -201,6 +201,14 @@
 
     storeFiles: storeFiles,
 
+    // The world table's (world.js): the run so far to send, a watched replay's frames and pace.
+    worldReplay: function (text, endsByMs, whole) {
+      if (window.spindropperWorld) window.spindropperWorld.replay(text, endsByMs, whole);
+    },
+    watched: function (event, number, hash) {
+      if (window.spindropperWorld) window.spindropperWorld.watched(event, number, hash);
+    },
+
     programEnded: function (exitCode) {
       setState('ended');
       page.setTone(0);
@@ -367,25 +375,32 @@
     }
   }
 
-  // The player's click or key: it lets the page play sound, and the game begins.
-  function start() {
+  // The player's click or key: it lets the page play sound, and the game begins. A world
+  // table's page first asks for the run's ticket (for at most a second) or the replay to watch.
+  async function start() {
     if (state !== 'ready') return;
     openAudio();
     overlay.hidden = true;
     canvas.focus();
     setState('running');
     keyText = module._malloc(128);
+    const world = window.spindropperWorld;
+    const more = world ? await world.startArguments(module, RUN_FOLDER) : [];
     awakeSinceMs = performance.now();
     resetStats();
     stats.startMs = awakeSinceMs;
-    module.callMain([RUN_FOLDER]);
+    module.callMain([RUN_FOLDER].concat(more));
     if (document.hidden) onVisibilityChange();
   }
 
   async function load() {
     setState('loading');
     try {
-      module = await SpindropperModule({
+      // A world table's page plays the module with the world's code (world.js loads it).
+      const factory = window.spindropperWorld
+        ? await window.spindropperWorld.moduleFactory()
+        : SpindropperModule;
+      module = await factory({
         noInitialRun: true,
         spindropperPage: page,
         print: function (text) {
@@ -401,7 +416,8 @@
       return;
     }
     layout();
-    overlayText.textContent = 'Click or press a key to start';
+    overlayText.textContent = (window.spindropperWorld && window.spindropperWorld.startText()) ||
+      'Click or press a key to start';
     setState('ready');
   }
 
