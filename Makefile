@@ -1,10 +1,16 @@
 # The two commands of the quick start:
-#   make play   builds everything (installing the Debian packages it needs) and starts the game
-#   make test   the same set-up, then every test through CTest
+#   make play   builds the game and its data file (installing the Debian packages it needs) and
+#               starts it
+#   make test   the same set-up, then builds everything and runs every test through CTest, those of
+#               the real program in a window under Xvfb and of the world table's server among them
 # and the browser's:
 #   make web       builds the page into WEB_BUILD_DIR/web with Debian's Emscripten
 #   make serve     serves it on 127.0.0.1 (PORT, or a free port) and prints the address
 #   make web-test  the unit and golden tests under Node.js and the page in Debian's chromium
+# and the world table's (docs/server.md):
+#   make server          installs the server's Debian packages and builds spindropper-server
+#   make serve-world     the server on SQLite with the game's page (WORLD_PORT, 8470 by default)
+#   make install-server  the server, its verifier and the data file under PREFIX
 # The game runs in BUILD_DIR/run, which holds SPINDRP.DAT (written by every build) and keeps the
 # player's SPINDR.REC across rebuilds and `make clean`.
 
@@ -16,7 +22,10 @@ CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 PACKAGES := cmake g++ make libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev libstb-dev \
-  libcli11-dev libtomlplusplus-dev
+  libcli11-dev libtomlplusplus-dev libcurl4-openssl-dev nlohmann-json3-dev
+# What the tests of the real program in a window need besides: an X server of their own, a hand
+# on its keys, its windows' pictures, and the X fonts of SDL's message box.
+TEST_PACKAGES := xvfb xdotool x11-utils x11-apps imagemagick xfonts-base
 
 WEB_BUILD_DIR ?= build-web
 PORT ?= 0
@@ -29,8 +38,17 @@ BROWSER_PACKAGES := chromium
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 WEB_CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CROSSCOMPILING_EMULATOR=$(NODE);--no-experimental-fetch"
 
-.PHONY: all play test build configure packages clean install uninstall package web web-packages \
-  serve web-test
+# The world table's server: its libraries, and Debian's PostgreSQL server for its tests.
+SERVER_PACKAGES := pkg-config libcpp-httplib-dev nlohmann-json3-dev libpqxx-dev libsqlite3-dev \
+  libssl-dev postgresql
+WORLD_PORT ?= 8470
+WORLD_DIR ?= $(BUILD_DIR)/world
+
+.PHONY: all play test build configure packages test-packages clean install uninstall package web \
+  web-packages serve web-test server server-packages serve-world install-server
+
+# The sub-makes of the build say nothing of the folders they enter.
+MAKEFLAGS += --no-print-directory
 
 all: build
 
@@ -46,16 +64,27 @@ build: configure
 # Quiet but for a line before the build and the place of the high scores; the build's output goes
 # to its log, shown when the build fails. The game's own exit codes, 1 after a quit and 255 after
 # Ctrl+Break or the window closed, are no failure of make.
+# Only what playing needs: the program, with its data file and icons; the tests and benchmarks
+# are built by `make test`.
 play: configure
-	@echo "Building the game (a first build takes a few minutes; its log: $(BUILD_DIR)/build.log)"
-	@cmake --build $(BUILD_DIR) -j$(JOBS) >$(BUILD_DIR)/build.log 2>&1 || \
+	@echo "Building the game (a first build takes a minute or two; its log: $(BUILD_DIR)/build.log)"
+	@cmake --build $(BUILD_DIR) -j$(JOBS) --target spindropper >$(BUILD_DIR)/build.log 2>&1 || \
 	  { tail -n 30 $(BUILD_DIR)/build.log; echo "The build failed; its log: $(BUILD_DIR)/build.log"; exit 1; }
 	@cd $(BUILD_DIR)/run && ../spindropper --help | sed -n 's/^ *SPINDR.REC is kept in /Your high scores are kept in /p'
 	@cd $(BUILD_DIR)/run && ../spindropper; status=$$?; \
 	  [ $$status -eq 0 ] || [ $$status -eq 1 ] || [ $$status -eq 255 ] || exit $$status
 
-test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) -LE xvfb
+test-packages:
+	@tools/install-packages.sh $(PACKAGES) $(TEST_PACKAGES) $(SERVER_PACKAGES)
+
+# Everything, the world table's server too, and every test: the real program's under Xvfb and the
+# server's on SQLite and on a PostgreSQL of the tests' own among them. Under CI a test that
+# skipped fails the run.
+test: test-packages
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSPINDROPPER_SERVER=ON \
+	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j$(JOBS)
+	@tools/run-tests.sh $(BUILD_DIR) --output-on-failure -j$(JOBS)
 
 web-packages:
 	@tools/install-packages.sh $(WEB_PACKAGES)
@@ -64,7 +93,15 @@ web: web-packages
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD_DIR) $(WEB_CMAKE_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD_DIR) -j$(JOBS)
 
-serve: web
+# The page alone, its build's output in its log (shown when the build fails), then the address.
+serve: web-packages
+	@echo "Building the page (its log: $(WEB_BUILD_DIR)/build.log)"
+	@mkdir -p $(WEB_BUILD_DIR)
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD_DIR) $(WEB_CMAKE_FLAGS) $(CMAKE_FLAGS) \
+	  >$(WEB_BUILD_DIR)/build.log 2>&1 || { cat $(WEB_BUILD_DIR)/build.log; exit 1; }
+	@$(WEB_ENV) cmake --build $(WEB_BUILD_DIR) -j$(JOBS) --target spindropper-web \
+	  >>$(WEB_BUILD_DIR)/build.log 2>&1 || \
+	  { tail -n 30 $(WEB_BUILD_DIR)/build.log; echo "The build failed; its log: $(WEB_BUILD_DIR)/build.log"; exit 1; }
 	@$(NODE) tools/web/serve.mjs $(WEB_BUILD_DIR)/web $(PORT)
 
 # playwright-core, pinned by tests/web/package-lock.json, goes into the build folder with its
@@ -74,7 +111,24 @@ web-test: web
 	@mkdir -p $(WEB_BUILD_DIR)/npm
 	@cp tests/web/package.json tests/web/package-lock.json $(WEB_BUILD_DIR)/npm/
 	@cd $(WEB_BUILD_DIR)/npm && npm ci --cache "$$PWD/../npm-cache" --no-audit --no-fund --loglevel=error >/dev/null
-	cd $(WEB_BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+	@tools/run-tests.sh $(WEB_BUILD_DIR) --output-on-failure -j$(JOBS)
+
+server-packages:
+	@tools/install-packages.sh $(PACKAGES) $(SERVER_PACKAGES)
+
+server: server-packages
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSPINDROPPER_SERVER=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j$(JOBS)
+	@echo "The world table's server: $(BUILD_DIR)/spindropper-server (docs/server.md)"
+
+# The table in WORLD_DIR (its SQLite file and its key), the game's page from the web build.
+serve-world: server web
+	@mkdir -p $(WORLD_DIR)
+	@cd $(WORLD_DIR) && $(abspath $(BUILD_DIR))/spindropper-server --listen 127.0.0.1:$(WORLD_PORT) \
+	  --web $(abspath $(WEB_BUILD_DIR))/web
+
+install-server: server
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --component server --prefix "$(PREFIX)"
 
 # The game, its data file, menu entry, icons, metainfo, manual page and documents under PREFIX
 # (staged under DESTDIR when set); `make uninstall` with the same PREFIX and DESTDIR removes them.

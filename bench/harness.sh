@@ -4,6 +4,7 @@
 #   START.TXT and RESULT.TXT   written by the program (the floor, or spindropper-bench) in its
 #                              working directory around its measured frames
 #   loop_cpu_pct               CPU of the program between the two, % of one core
+#   xvfb_cpu_pct               CPU of our X server over the same time (the work of showing it)
 #   maxrss_mb                  the largest resident memory of the whole run (GNU time)
 # Waiting uses bash builtins (read -t, $EPOCHREALTIME): the harness forks nothing while it waits.
 
@@ -92,18 +93,22 @@ measure_run() {
   local tpid=$! ppid p0= p1= r0=0 r1=0 ok=1
   ppid=$(child_of "$tpid")
   echo "$ppid" >"$dir/pid"
+  local x0= x1=
   if wait_file "$dir/START.TXT" "$tpid"; then
-    p0=$(cpu_ticks "$ppid"); r0=$EPOCHREALTIME
+    p0=$(cpu_ticks "$ppid"); x0=$(cpu_ticks "$XVFB_PID"); r0=$EPOCHREALTIME
     if wait_file "$dir/RESULT.TXT" "$tpid"; then
-      p1=$(cpu_ticks "$ppid"); r1=$EPOCHREALTIME
+      p1=$(cpu_ticks "$ppid"); x1=$(cpu_ticks "$XVFB_PID"); r1=$EPOCHREALTIME
     else ok=0; fi
   else ok=0; fi
   wait "$tpid" || ok=0
   local loop=NA
   [[ -n $p0 && -n $p1 ]] && loop=$(pct_of_ticks $((p1 - p0)) "$r0" "$r1") || ok=0
+  local xvfb=NA
+  [[ -n $x0 && -n $x1 ]] && xvfb=$(pct_of_ticks $((x1 - x0)) "$r0" "$r1")
   {
     echo "ok=$ok"
     echo "loop_cpu_pct=$loop"
+    echo "xvfb_cpu_pct=$xvfb"
     echo "maxrss_mb=$(awk -F': ' '/Maximum resident/ {printf "%.1f", $2 / 1024}' "$dir/time.txt")"
     echo "frames=$(sed -n 's/.*\<frames=\([0-9]*\).*/\1/p' "$dir/RESULT.TXT" 2>/dev/null)"
     echo "load1=$(cut -d' ' -f1 /proc/loadavg)"
@@ -111,6 +116,14 @@ measure_run() {
 }
 
 metric() { awk -F= -v k="$2" '$1 == k {print $2}' "$1/metrics"; }
+
+# rss_by_mapping PID: the resident kB of each thing a process maps (a library, the program, its
+# [heap], the [anonymous] rest, the window's shared memory /SYSV...), largest first.
+rss_by_mapping() {
+  awk '/^[0-9a-f]+-[0-9a-f]+ / {name = (NF >= 6) ? $6 : "[anonymous]"}
+       /^Rss:/ {rss[name] += $2}
+       END {for (n in rss) if (rss[n] > 0) print rss[n], n}' "/proc/$1/smaps" 2>/dev/null | sort -rn
+}
 
 median() { sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "NA"; else if (NR % 2) print a[(NR + 1) / 2]; else printf "%.3g\n", (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 

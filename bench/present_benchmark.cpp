@@ -9,8 +9,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/host/picture/changed_pixels.h"
 #include "platform/host/picture/picture_scaler.h"
 #include "platform/host/sdl/sdl_host.h"
 
@@ -46,6 +49,62 @@ void BM_PaintPicture(benchmark::State& state) {
   state.SetLabel(ScalingModeName(mode));
 }
 BENCHMARK(BM_PaintPicture)->ArgsProduct({{0, 1, 2}, {960, 1440}})->Unit(benchmark::kMicrosecond);
+
+// A frame of play as the pass sees it: ten spiders a row further down their threads, the cannon a
+// step on, the panel's clock. The marking of the changed pixels against the frame before, their
+// rectangles and the painting of those alone, in each mode at 960x720.
+void BM_PaintChangedRectangles(benchmark::State& state) {
+  const auto mode = kModes[state.range(0)];
+  Scene before;
+  Scene after = before;
+  auto box = [&](int left, int top, int width, int height) {
+    for (int y = top; y < top + height; ++y) {
+      for (int x = left; x < left + width; ++x) after.pixels[std::size_t(y * 320 + x)] ^= 0x21;
+    }
+  };
+  for (int spider = 0; spider < 10; ++spider) {
+    box(8 + spider * 30, 20 + spider * 13, 18, 1);  // the row the spider leaves
+    box(8 + spider * 30, 38 + spider * 13, 18, 1);  // the row it takes
+    box(16 + spider * 30, 20 + spider * 13, 1, 1);  // its thread's end
+  }
+  box(150, 176, 20, 16);  // the cannon
+  box(40, 193, 30, 5);    // the clock's digits
+  std::array<uint32_t, 256> colours{};
+  for (uint32_t i = 0; i < 256; ++i) colours[i] = 0xFF000000u | i * 0x010203u;
+  std::vector<uint32_t> window(std::size_t(960) * 720);
+  std::vector<uint32_t> lines;
+  const PictureLayout layout = LayOutPicture(mode, 960, 720);
+  std::size_t rects = 0;
+  for (auto _ : state) {
+    ChangedPixels changed;
+    for (int row = 0; row < 200; ++row) {
+      changed.MarkRow(row, before.pixels.data() + row * 320, after.pixels.data() + row * 320);
+    }
+    std::vector<PictureRect> shown;
+    for (const PictureRect& rect : changed.Rectangles())
+      shown.push_back(ScreenRectOf(layout, rect));
+    PaintPictureRects(layout, after.pixels, colours, window.data(), 960, lines, shown);
+    rects = shown.size();
+    benchmark::DoNotOptimize(window.data());
+  }
+  state.SetLabel(std::string(ScalingModeName(mode)) + ", " + std::to_string(rects) + " rectangles");
+}
+BENCHMARK(BM_PaintChangedRectangles)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// What a full repaint is measured against: a plain copy of a buffer of the window's size (4:3)
+// into another.
+void BM_CopyWindow(benchmark::State& state) {
+  const int width = int(state.range(0));
+  const std::size_t pixels = std::size_t(width) * std::size_t(width * 3 / 4);
+  std::vector<uint32_t> from(pixels, 0xFF102030u);
+  std::vector<uint32_t> to(pixels);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), pixels * sizeof(uint32_t));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_CopyWindow)->Arg(960)->Arg(1440)->Unit(benchmark::kMicrosecond);
 
 SdlHost* OpenHost(ScalingMode mode) {
   static SdlHost* host = nullptr;

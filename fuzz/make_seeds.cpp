@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "resources/resource_file_layout.h"
 #include "tests/resources/data_file_fixture.h"
 
 namespace {
@@ -35,10 +36,23 @@ int main(int argc, char** argv) {
     spec.secondFont = FontOfSize(tag);
     WriteSeed(folder, std::string("second-font-") + tag, DataFileBytes(spec));
   }
-  for (const std::size_t length : {std::size_t(0), std::size_t(41), std::size_t(808),
-                                   std::size_t(809), std::size_t(812), std::size_t(900)}) {
-    WriteSeed(folder, "cut-" + std::to_string(length),
-              Bytes(whole.begin(), whole.begin() + long(length)));
+  // The file cut where the loader moves from one piece to the next, and inside a piece.
+  using namespace ResourceFile;
+  const struct {
+    const char* name;
+    int32_t length;
+  } cuts[] = {
+      {"empty", 0},
+      {"no-palette", kPalettePosition},
+      {"palette-short-by-one", kFirstSpriteRecordPosition - 1},
+      {"no-sprites", kFirstSpriteRecordPosition},
+      {"inside-the-first-sprite-header", kFirstSpriteRecordPosition + kSpriteRecordHeaderBytes - 1},
+      {"inside-the-first-sprite-pixels",
+       kFirstSpriteRecordPosition + kSpriteRecordHeaderBytes + 87},
+  };
+  for (const auto& cut : cuts) {
+    WriteSeed(folder, std::string("cut-") + cut.name,
+              Bytes(whole.begin(), whole.begin() + long(cut.length)));
   }
   DataFileSpec zero = base;
   zero.sprites[3] = MakeSprite(0, 0, [](int, int) { return uint8_t(0); });

@@ -22,8 +22,9 @@
 // some milliseconds an input.
 // After each run SPINDR.REC must hold, byte for byte, one of the tables the folder held on the way
 // (the file it started with, the default table, the table with the new entry), never anything
-// else; no new file of a save may be left beside it; and a save that failed must have said so on
-// standard error.
+// else, and still the file it started with when the first load could not read it; no new file of
+// a save may be left beside it; and a load or a save that failed must have said so on standard
+// error.
 
 #include <algorithm>
 #include <array>
@@ -270,10 +271,10 @@ void RunAndCheck(ProgramEntry entry, std::span<const uint8_t> bytes, std::span<c
   const int exitCode = RunProgram(host, entry, options);
 
   // The screen returns, or waits for an Enter when the keys have run out (the closed window's
-  // 255); a load that fails stops the program with its error number.
+  // 255), whatever fails: a load that fails shows the table in memory.
   const bool loadFailed =
       fault.hit && (*fault.step == FileStep::kOpen || *fault.step == FileStep::kRead);
-  if (exitCode != 0 && exitCode != 255 && !loadFailed) {
+  if (exitCode != 0 && exitCode != 255) {
     std::fprintf(stderr, "exit code %d, console:\n%s\n", exitCode, host.ConsoleText().c_str());
     Fail("unexpected end of the high-score screen");
   }
@@ -282,6 +283,13 @@ void RunAndCheck(ProgramEntry entry, std::span<const uint8_t> bytes, std::span<c
     std::fprintf(stderr, "SPINDR.REC: %s\n",
                  record ? (std::to_string(record->size()) + " bytes").c_str() : "none");
     Fail("the record file is none of the tables the folder held");
+  }
+  // A table there from the start that the first load could not read is never written over.
+  if (loadFailed && hasFile && !shortFile && fault.occurrence == 1 && record != chain.front()) {
+    Fail("a table that could not be read was written over");
+  }
+  if (loadFailed && host.ErrorText().find("could not be read") == std::string::npos) {
+    Fail("a table that could not be read was not reported");
   }
   // Without a fault the screen that ran to its end left the last table of all.
   const bool anyFault = fault.hit || faultKind == 9;

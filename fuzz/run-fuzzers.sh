@@ -23,6 +23,16 @@ declare -A SHARED_CORPUS=(
 declare -A OPTIONS=(
   [record_file]="-max_len=512"
   [high_score_screen]="-max_len=512"
+  [replay_reader]="-max_len=4096"
+  [api_request]="-max_len=4096"
+  [world_answers]="-max_len=4096"
+)
+# Fuzzers that run for fewer seconds than SECONDS: the world table's and its players', whose CI
+# time is kept small.
+declare -A MOST_SECONDS=(
+  [replay_reader]=20
+  [api_request]=20
+  [world_answers]=10
 )
 
 found=0
@@ -42,8 +52,12 @@ for fuzzer in "$build"/fuzz/*_fuzzer; do
     [[ -d $seeds ]] && corpora+=("$seeds")
   done
   read -r -a options <<<"${OPTIONS[$name]:-}"
-  echo "== $name: ${seconds}s on ${corpora[*]}"
-  if ! "$fuzzer" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+  run_seconds=$seconds
+  if [[ -n ${MOST_SECONDS[$name]:-} ]] && ((MOST_SECONDS[$name] < seconds)); then
+    run_seconds=${MOST_SECONDS[$name]}
+  fi
+  echo "== $name: ${run_seconds}s on ${corpora[*]}"
+  if ! "$fuzzer" -max_total_time="$run_seconds" -timeout=25 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "${options[@]}" "${corpora[@]}" \
       >"$build/fuzz/$name.log" 2>&1; then
     failed+=("$name")
@@ -62,4 +76,4 @@ if ((${#failed[@]})); then
   echo "fuzzers with failing inputs: ${failed[*]}" >&2
   exit 1
 fi
-echo "all $found fuzzers ran ${seconds}s without a failing input"
+echo "all $found fuzzers ran (up to ${seconds}s each) without a failing input"

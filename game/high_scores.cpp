@@ -1,5 +1,8 @@
 #include "game/high_scores.h"
 
+#include <optional>
+#include <string>
+
 #include "game/clock.h"
 #include "graphics/display.h"
 #include "graphics/lines.h"
@@ -25,7 +28,11 @@ constexpr int16_t kHeadingSpacing = -9;
 constexpr uint8_t kHeadingColourOffset = 12;
 
 struct HighScoreState {
-  HighScoreTable table;
+  // What was last loaded, made or entered; until then the default table, which is what the screen
+  // shows when the record file it finds cannot be read.
+  HighScoreTable table = DefaultHighScoreTable();
+  // The record file the last load found and could not read, and why: the saves leave it alone.
+  std::optional<FileFailure> unreadFile;
 };
 
 HighScoreState highScores;
@@ -34,6 +41,14 @@ HighScoreState highScores;
 // renamed over it only when all of it is on the disk, so a save cut short or failed leaves the old
 // table whole: the next load finds the old file, or none.
 void SaveTable() {
+  // A file that could not be read may hold a good table behind a fault that passes (a disk that
+  // failed once, a permission put right): written over, that table would be lost for good.
+  if (highScores.unreadFile) {
+    const FileFailure& unread = *highScores.unreadFile;
+    return ReportFileFailure("the high-score table was not saved",
+                             FileFailure{unread.hostPath, "it could not be read (" + unread.reason +
+                                                              "), so it is not written over"});
+  }
   FileHandle file;
   FileBind(file, kRecordFileName);
   FileCreate(file, kRecordBytes);
@@ -65,8 +80,18 @@ void KeepDamagedRecordFile(const ShortText& name) {
     ReportFileFailure("the damaged high-score table was not kept as SPINDR.BAK");
 }
 
-// A record file that cannot be opened, read or closed ends the program with its error number.
+// A record file that is there but cannot be opened, read or closed (another user's, of mode 000;
+// a disk that fails) stopped every game over with runtime error 005 or 100 before the finished
+// game was entered. The game goes on as with a read-only file instead: the table it has is shown,
+// one line on standard error names the file and why, and the file stays as it is.
+void KeepUnreadFile() {
+  highScores.unreadFile = LastFileFailure();
+  ReportFileFailure("the high-score table could not be read, so the file is left as it is");
+}
+
+// The table is read whole, or kept as it was.
 void LoadTable() {
+  highScores.unreadFile.reset();
   const ShortText found = FindInCurrentDirectory(kRecordFileName);
   if (found.Empty()) return MakeDefaultTable();
   FileHandle file;
@@ -75,18 +100,24 @@ void LoadTable() {
   // for writing too, and a read-only SPINDR.REC stopped every game over with runtime error 005;
   // now only its save fails, as any failed save does.
   FileOpen(file, kRecordBytes, FileAccess::kReadOnly);
-  IoCheck();
-  if (FileLength(file) == 0) {  // not one whole record of 140 bytes
+  if (TakeIoError() != 0) return KeepUnreadFile();
+  const int32_t records = FileLength(file);
+  if (TakeIoError() != 0) {
+    KeepUnreadFile();
     FileClose(file);
-    IoCheck();
+    TakeIoError();
+    return;
+  }
+  if (records == 0) {  // not one whole record of 140 bytes
+    FileClose(file);
+    if (TakeIoError() != 0) return KeepUnreadFile();
     KeepDamagedRecordFile(found);
     return MakeDefaultTable();
   }
   RecordBytes record{};
   FileReadRecord(file, record);
-  IoCheck();
   FileClose(file);
-  IoCheck();
+  if (TakeIoError() != 0) return KeepUnreadFile();
   highScores.table = TableFromRecord(record);
 }
 
@@ -96,10 +127,6 @@ void DrawBackdrop() {
            kHeadingColourOffset);
   // Bands of colours 23 down to 16, 25 rows each; column 0 stays black.
   for (int16_t y = 22; y <= 199; ++y) DrawLine(1, y, 319, y, uint8_t(23 - y / 25), backdrop);
-}
-
-ShortText TimeText(uint8_t hours, uint8_t minutes, uint8_t seconds) {
-  return TwoDigitText(hours) + ":" + TwoDigitText(minutes) + "." + TwoDigitText(seconds);
 }
 
 void DrawRows() {
@@ -204,17 +231,16 @@ void InsertEntry(HighScoreTable& table, int place, const HighScoreEntry& entry) 
 void ApplyNameKey(NameEntry& entry, uint8_t code) {
   // The count of an eleventh letter, which was dropped, comes back to 10 before the next key.
   if (entry.editCount > kNameLength) entry.editCount = kNameLength;
-  if (code == BiosCharacter::kBackspace) {
-    // Backspace removes the character at the edit count, counted from 1. With nothing typed it
-    // does nothing; stored as a character it would put an invisible code into the name.
-    if (entry.editCount >= 1) {
-      entry.name.Erase(std::size_t(entry.editCount - 1));
-      --entry.editCount;
-    }
+  if (code == BiosCharacter::kBackspace && entry.editCount >= 1) {
+    // Backspace removes the character at the edit count, counted from 1.
+    entry.name.Erase(std::size_t(entry.editCount - 1));
+    --entry.editCount;
     return;
   }
-  // Any other code is taken, codes without a picture in the font too; an eleventh character is
-  // dropped, though it still counts until the count is brought back to 10.
+  // Any other code is taken, codes without a picture in the font too. So is a Backspace with
+  // nothing left to remove, as the game always took it: it goes into the name as code 8, which
+  // takes a cell and draws nothing, and the next Backspace takes it back. An eleventh character
+  // is dropped, though it still counts until the count is brought back to 10.
   entry.name.Append(code);
   ++entry.editCount;
 }
@@ -228,9 +254,13 @@ void SaveHighScoreTable(const HighScoreTable& table) {
   SaveTable();
 }
 
+ShortText HighScoreTimeText(uint8_t hours, uint8_t minutes, uint8_t seconds) {
+  return TwoDigitText(hours) + ":" + TwoDigitText(minutes) + "." + TwoDigitText(seconds);
+}
+
 ShortText HighScoreRowText(int place, const HighScoreEntry& entry) {
   return TwoDigitText(uint16_t(place)) + ": " + entry.name + " - " +
-         TimeText(entry.hours, entry.minutes, entry.seconds);
+         HighScoreTimeText(entry.hours, entry.minutes, entry.seconds);
 }
 
 void ResetHighScores() { highScores = HighScoreState{}; }
@@ -238,6 +268,8 @@ void ResetHighScores() { highScores = HighScoreState{}; }
 void HighScoreScreen() {
   GameClock& clock = Clock();
   clock.frozen = true;
+  // The screen loads and saves up to twice each: a fault met at every step is told once.
+  ForgetReportedFileFailures();
   bool entryTaken = false;
   for (;;) {
     ClearPage(WorkPage(), 0);
@@ -255,7 +287,7 @@ void HighScoreScreen() {
 
     DrawText(80, 150, "VOC^E FICOU NA " + TwoDigitText(uint16_t(place)) + " POSIC,{AO!!! ",
              kSmallFont, VisiblePage(), kOnePixelApart, kTransparentCells, kNoColourOffset);
-    DrawText(115, 160, TimeText(clock.hours, clock.minutes, clock.seconds), kSmallFont,
+    DrawText(115, 160, HighScoreTimeText(clock.hours, clock.minutes, clock.seconds), kSmallFont,
              VisiblePage(), kOnePixelApart, kTransparentCells, kNoColourOffset);
     DrawText(45, 170, "ENTRE COM O SEU NOME : ", kSmallFont, VisiblePage(), kOnePixelApart,
              kTransparentCells, kNoColourOffset);

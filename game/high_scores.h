@@ -51,11 +51,14 @@ struct NameEntry {
 void ApplyNameKey(NameEntry& entry, uint8_t code);
 
 // The screen's two steps with the record file, as it runs them: the load (a missing file gives
-// the default table, saved at once; a short one is kept as SPINDR.BAK and goes as missing; any
-// other failure stops the program), and the save of a table, which becomes the one in memory.
+// the default table, saved at once; a short one is kept as SPINDR.BAK and goes as missing; one
+// that cannot be read leaves the table in memory as it was, and is never saved over until a load
+// reads it again), and the save of a table, which becomes the one in memory.
 void LoadHighScoreTable();
 const HighScoreTable& CurrentHighScoreTable();
 void SaveHighScoreTable(const HighScoreTable& table);
+// A time as the table and the congratulations show it: "00:01.23", hours first.
+ShortText HighScoreTimeText(uint8_t hours, uint8_t minutes, uint8_t seconds);
 // A row as the screen draws it: "01: ANONIMO    - 00:00.55".
 ShortText HighScoreRowText(int place, const HighScoreEntry& entry);
 

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr uint8_t kThreadColour = 2;
-constexpr uint8_t kPanelColour = 18;
-constexpr int16_t kPanelTop = 193;
 constexpr uint8_t kKnockBackPixels = 10;
 constexpr uint8_t kLevelSecondsPerStep = 20;
 constexpr uint8_t kMostShots = 10;
@@ -107,20 +105,20 @@ uint8_t ReadFrameKey() {
 }  // namespace
 
 bool ShotHitsSpider(uint16_t x, int32_t y, int spider, uint8_t spiderY) {
-  // One pixel left of the spider sprite; the box is 21 columns wide. Only the shot's top edge is
-  // tested against the 19 rows from the spider's top.
-  const uint16_t left = uint16_t(6 + 18 * spider);
-  const uint16_t right = uint16_t(left + 20);
+  // Either of the shot's top corners in the box's columns, 8 columns apart; only the shot's top
+  // edge is tested against the box's rows.
+  const SpiderHitBox box = HitBoxOfSpider(spider, spiderY);
   const uint16_t shotRight = uint16_t(x + 8);
-  const bool columns = (left <= x && x <= right) || (left <= shotRight && shotRight <= right);
-  const bool rows = int32_t(spiderY) <= y && y <= int32_t(spiderY) + 18;
+  const bool columns =
+      (box.left <= x && x <= box.right) || (box.left <= shotRight && shotRight <= box.right);
+  const bool rows = box.top <= y && y <= box.bottom;
   return columns && rows;
 }
 
 ShortText PanelText(const PlayState& state) {
   const GameClock& clock = Clock();
   return "TEMPO: " + TwoDigitText(clock.hours) + ":" + TwoDigitText(clock.minutes) + "." +
-         TwoDigitText(clock.seconds) + "  LEVEL:" + TwoDigitText(uint16_t(21 - state.dropDivisor)) +
+         TwoDigitText(clock.seconds) + "  LEVEL:" + TwoDigitText(Level(state)) +
          "  N.TIROS:" + TwoDigitText(state.shotCount) +
          "   ARANHAS :" + TwoDigitText(state.floorCount);
 }
@@ -144,7 +142,7 @@ void StartGame(PlayState& state) {
   state.firing = false;
   state.cannonFrame = 1;
   state.frameCount = 0;
-  state.dropDivisor = 20;
+  state.dropDivisor = kFirstDropDivisor;
   state.shotFrame = 1;
   state.shotCount = 1;
   // The clock runs from here; its ticks carry over from before, so the first second of a game

@@ -40,18 +40,6 @@ void ConsoleLine(const ShortText& text) {
   ExitProgram(1);
 }
 
-// Every module starts from its reset state, so that a run of the program never sees what an
-// earlier run in the same process left behind.
-void SetUpModules() {
-  ResetClock();
-  ResetAssets();
-  ResetHighScores();
-  ResetFontSlots();
-  ResetPalette();
-  InitGraphics();
-  ResetSoundCard();
-}
-
 void ReportSoundCard() {
   bool found = false;
   for (uint16_t card : {2, 1, 3, 4, 5}) {
@@ -66,6 +54,25 @@ void ReportSoundCard() {
 
 }  // namespace
 
+void SetUpModules() {
+  ResetClock();
+  ResetAssets();
+  ResetHighScores();
+  ResetFontSlots();
+  ResetPalette();
+  InitGraphics();
+  ResetSoundCard();
+}
+
+void SetUpPages() {
+  SetGraphicsMode();
+  AllocPage(1);
+  AllocPage(2);
+  ClearPage(VisiblePage(), 0);
+  ClearPage(WorkPage(), 0);
+  ClearPage(BackdropPage(), 0);
+}
+
 void SpindropperMain() {
   SetUpModules();
   ReportSoundCard();
@@ -76,12 +83,7 @@ void SpindropperMain() {
   assets.gameOverSample = HeapAlloc(kGameOverSampleBytes);
   assets.shotSample = HeapAlloc(kShotSampleBytes);
 
-  SetGraphicsMode();
-  AllocPage(1);
-  AllocPage(2);
-  ClearPage(VisiblePage(), 0);
-  ClearPage(WorkPage(), 0);
-  ClearPage(BackdropPage(), 0);
+  SetUpPages();
   ResetFontSlots();
   SeedRandomFromClock();
 

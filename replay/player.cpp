@@ -11,6 +11,7 @@
 #include "platform/host/letter_case.h"
 #include "platform/host/picture/png_image.h"
 #include "platform/host/virtual/virtual_host.h"
+#include "replay/schedule.h"
 #include "resources/resource_file_layout.h"
 
 uint64_t FrameHash(std::span<const uint8_t> pixels, std::span<const uint8_t> palette) {
@@ -111,7 +112,8 @@ std::string ParseStep(const ScreenStep& step, Script& parsed) {
 // game's time the window closes.
 constexpr int64_t kStepsTimeLimitNs = int64_t(20) * 60 * 1'000'000'000;
 
-// The game's time of the script's last line: its last key, break, stop, frame or pause.
+}  // namespace
+
 int64_t LastLineNs(const Script& script) {
   int64_t last = 0;
   for (const ScriptKey& key : script.keys) {
@@ -129,7 +131,13 @@ int64_t LastLineNs(const Script& script) {
   return last;
 }
 
-}  // namespace
+int64_t HostTimeNs(const Script& script, int64_t gameNs) {
+  int64_t hostNs = gameNs;
+  for (const ScriptPause& pause : script.pauses) {
+    if (RetraceStartNs(pause.retrace) < gameNs) hostNs += RetraceStartNs(pause.lengthRetraces);
+  }
+  return hostNs;
+}
 
 RunResult RunScript(const Script& script, const RunSettings& settings) {
   std::string refusal = DataFileMismatch(script, settings.runFolder, settings.dataFileShownAs);
@@ -156,45 +164,25 @@ RunResult RunScript(const Script& script, const RunSettings& settings) {
   options.echoErrors = settings.echoErrors;
   VirtualHost host(options);
 
-  // The script counts the game's own retraces; the host's clock runs on through every pause, so
-  // an event after a pause comes that much later on it. Events at a pause's own retrace come
-  // before it, and are scheduled first so that they stay first.
-  std::vector<ScriptPause> pauses = script.pauses;
-  std::stable_sort(pauses.begin(), pauses.end(), [](const ScriptPause& a, const ScriptPause& b) {
-    return a.retrace < b.retrace;
-  });
-  auto hostTimeOf = [&](int64_t gameNs) {
-    int64_t hostNs = gameNs;
-    for (const ScriptPause& pause : pauses) {
-      if (RetraceStartNs(pause.retrace) >= gameNs) break;
-      hostNs += RetraceStartNs(pause.lengthRetraces);
+  // The script's events, and the window closed when the replay is over. While a step waits for
+  // its screen, the game may wait for a key that only a later step gives: the input is not over
+  // then, and the run ends only after a long while. Without steps the replay is over a while
+  // after its last line, even where the game never waits for a key (the title glides its prompt
+  // for ever).
+  auto hostTimeOf = [&](int64_t gameNs) { return HostTimeNs(script, gameNs); };
+  for (const ScheduledEvent& scheduled : ScheduleOf(script, settings.steps.empty())) {
+    const HostEvent& event = scheduled.event;
+    switch (event.kind) {
+      case HostEvent::Kind::Keystroke:
+        host.ScheduleKey(scheduled.hostNs, event.character, event.scanCode);
+        break;
+      case HostEvent::Kind::Break: host.ScheduleBreak(scheduled.hostNs); break;
+      case HostEvent::Kind::Close: host.ScheduleClose(scheduled.hostNs); break;
+      case HostEvent::Kind::Pause: host.SchedulePause(scheduled.hostNs); break;
+      case HostEvent::Kind::Resume: host.ScheduleResume(scheduled.hostNs); break;
     }
-    return hostNs;
-  };
-  for (const ScriptKey& key : script.keys) {
-    host.ScheduleKey(hostTimeOf(MachineTimeNs({key.retrace, key.offsetNs})), key.character,
-                     key.scanCode);
   }
-  for (const ScriptTime& time : script.breaks) host.ScheduleBreak(hostTimeOf(MachineTimeNs(time)));
-  if (script.stopRetrace) {
-    host.ScheduleClose(hostTimeOf(MachineTimeNs({*script.stopRetrace, script.stopOffsetNs})));
-  }
-  int64_t pausedNs = 0;
-  for (const ScriptPause& pause : pauses) {
-    const int64_t startNs = RetraceStartNs(pause.retrace) + pausedNs;
-    pausedNs += RetraceStartNs(pause.lengthRetraces);
-    host.SchedulePause(startNs);
-    host.ScheduleResume(RetraceStartNs(pause.retrace) + pausedNs);
-  }
-
-  // While a step waits for its screen, the game may wait for a key that only a later step gives:
-  // the input is not over then. Without steps the replay is over a while after its last line,
-  // even where the game never waits for a key (the title glides its prompt for ever).
-  if (!settings.steps.empty()) {
-    host.ScheduleClose(kStepsTimeLimitNs);
-  } else {
-    host.ScheduleClose(hostTimeOf(LastLineNs(script) + kReplayEndsAfterLastLineNs));
-  }
+  if (!settings.steps.empty()) host.ScheduleClose(kStepsTimeLimitNs);
 
   // What is wanted at each retrace: whether a frame was shown there, and the PNG files in the
   // order the script names them. Steps add to both as they come.
@@ -271,6 +259,7 @@ RunResult RunScript(const Script& script, const RunSettings& settings) {
   ProgramOptions programOptions;
   programOptions.runFolder = settings.runFolder;
   programOptions.fileSystem = settings.fileSystem;
+  programOptions.recorder = settings.recorder;
   result.exitCode = RunProgram(host, settings.entry, programOptions);
   result.console = host.ConsoleText();
   result.errors = host.ErrorText();

@@ -70,6 +70,9 @@ struct RunSettings {
   bool echoErrors = false;
   // The files the program sees: the real disk when null (see ProgramOptions::fileSystem).
   HostFileSystem* fileSystem = nullptr;
+  // Told the time of day and every event the program is given, as a recording of real play is
+  // (see ProgramOptions::recorder); none when null.
+  MachineRecorder* recorder = nullptr;
   // Keep the pixels and palette of the hashed frames (for PNGs of changed golden frames).
   bool keepHashedFrames = false;
   // Called as each hashed frame is shown.
@@ -119,5 +122,11 @@ std::string PrepareRunFolder(const Script& script, const std::filesystem::path& 
 // spiders drop faster every 20 seconds, to level 20 at 6 minutes 20); a game that waits for a
 // key once the script has none to give ends at once.
 inline constexpr int64_t kReplayEndsAfterLastLineNs = int64_t(10) * 60 * 1'000'000'000;
+
+// The game's time of the script's last line: its last key, break, stop, frame or pause.
+int64_t LastLineNs(const Script& script);
+// A moment of the game's time on the host's clock, which runs on through the script's pauses
+// before it (a window without focus for their lengths): how long a player took to get there.
+int64_t HostTimeNs(const Script& script, int64_t gameNs);
 
 RunResult RunScript(const Script& script, const RunSettings& settings);

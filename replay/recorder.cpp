@@ -1,5 +1,6 @@
 #include "replay/recorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -9,16 +10,20 @@
 
 std::unique_ptr<ReplayRecorder> ReplayRecorder::Open(const std::filesystem::path& path,
                                                      const Start& start, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
-    if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
-    return nullptr;
+  std::FILE* file = nullptr;
+  if (!path.empty()) {
+    file = std::fopen(path.c_str(), "w");
+    if (!file) {
+      if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+      return nullptr;
+    }
   }
-  std::unique_ptr<ReplayRecorder> recorder(new ReplayRecorder(path, file));
+  std::unique_ptr<ReplayRecorder> recorder(new ReplayRecorder(path, file, start.keepText));
   recorder->Line(ReplayHeaderLine(start.dataFileHash, start.ticket));
+  const std::string name = path.empty() ? std::string("FILE") : path.filename().string();
   recorder->Line("# A game of Spindropper" +
                  (start.madeBy.empty() ? std::string() : " recorded by " + start.madeBy) +
-                 "; play it again with: spindropper-headless " + path.filename().string());
+                 "; play it again with: spindropper-headless " + name);
   if (!start.hasAudio) recorder->Line("audio off");
   if (!start.canOpenDisplay) recorder->Line("display off");
   for (const ScriptFile& startFile : start.files) {
@@ -32,14 +37,15 @@ std::unique_ptr<ReplayRecorder> ReplayRecorder::Open(const std::filesystem::path
   return recorder;
 }
 
-ReplayRecorder::ReplayRecorder(std::filesystem::path path, std::FILE* file)
-    : path_(std::move(path)), file_(file) {}
+ReplayRecorder::ReplayRecorder(std::filesystem::path path, std::FILE* file, bool keepText)
+    : path_(std::move(path)), file_(file), keepText_(keepText) {}
 
 ReplayRecorder::~ReplayRecorder() {
   if (file_) std::fclose(file_);
 }
 
 void ReplayRecorder::Line(const std::string& text) {
+  if (keepText_) text_ += text + "\n";
   if (!file_ || !error_.empty()) return;
   if (std::fputs(text.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF ||
       std::fflush(file_) != 0) {
@@ -88,8 +94,12 @@ ScriptFile ScriptFileIn(const std::filesystem::path& folder, const std::string& 
   if (tooLarge) *tooLarge = false;
   const fs::path path = FileOfNameIn(folder, name);
   if (path.empty()) return file;
+  // No more than a byte past what is kept: a table of 4 GiB, which the game reads the first 140
+  // bytes of, was read whole into memory.
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> bytes(kScriptFileMaxBytes + 1);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(std::size_t(std::max<std::streamsize>(in.gcount(), 0)));
   if (bytes.size() > kScriptFileMaxBytes) {
     if (tooLarge) *tooLarge = true;
     bytes.resize(kScriptFileMaxBytes);

@@ -33,10 +33,13 @@ class ReplayRecorder final : public MachineRecorder {
     bool canOpenDisplay = true;
     std::vector<ScriptFile> files;
     std::string madeBy;  // for the comment line: "spindropper 1.0 (abc1234)"
+    // Keeps every line in memory too (Text()): for the world table, which takes the run so far
+    // after each game's table.
+    bool keepText = false;
   };
 
   // Creates (or replaces) the file and writes the first lines; nullptr with the reason when it
-  // cannot.
+  // cannot. An empty path writes no file: the replay is kept in memory alone (keepText).
   static std::unique_ptr<ReplayRecorder> Open(const std::filesystem::path& path, const Start& start,
                                               std::string* error);
   ~ReplayRecorder() override;
@@ -55,13 +58,17 @@ class ReplayRecorder final : public MachineRecorder {
   bool Ok() const { return error_.empty(); }
   const std::string& Error() const { return error_; }
   const std::filesystem::path& Path() const { return path_; }
+  // Every line so far, each ended by "\n", when the start asked to keep them.
+  const std::string& Text() const { return text_; }
 
  private:
-  ReplayRecorder(std::filesystem::path path, std::FILE* file);
+  ReplayRecorder(std::filesystem::path path, std::FILE* file, bool keepText);
   void Line(const std::string& text);
 
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
+  bool keepText_ = false;
+  std::string text_;
   bool seedWritten_ = false;
   std::string error_;
 };

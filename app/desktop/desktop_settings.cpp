@@ -5,14 +5,18 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "app/desktop/build_version.h"
+#include "app/desktop/settings_file.h"
 #include "platform/services/host_files.h"
+#include "replay/world/world_api.h"
 
 namespace {
 
@@ -94,6 +98,10 @@ std::string HelpText(std::vector<Setting>& settings, const fs::path& settingsFil
   line("-h, --help", "Print this help and exit.");
   line("--version", "Print the version and the commit it was built from, and exit.");
   line("--print-config", "Print the settings in effect, in the settings file's format, and exit.");
+  line("--world-table", "Print the world table and today's table of the --world server, and exit.");
+  line("--watch FILE|URL",
+       "Play the replay in FILE, at URL, or of that id on the --world server, in the window with "
+       "sound, at the game's speed: Space pauses, Right goes faster, Left slower, Esc ends.");
   for (Setting& setting : settings) {
     std::string text = HelpWithRange(setting);
     if (!setting.variable.empty()) text += " Environment: " + setting.variable + ".";
@@ -206,17 +214,13 @@ CommandLine Stop(const std::string& message) {
 
 // The settings file's values. Returns the message of the first one that is not right.
 std::optional<std::string> ReadSettingsFile(const fs::path& path, std::vector<Setting>& settings) {
-  std::error_code error;
-  if (!fs::exists(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  if (!in.good() && !in.eof()) return path.string() + ": cannot be read";
-  if (fs::is_directory(path, error)) return path.string() + ": is a folder, not a settings file";
+  const SettingsFileText content = ReadSettingsFileText(path);
+  if (!content.error.empty()) return content.error;
+  if (!content.exists) return std::nullopt;
 
   toml::table table;
   try {
-    table = toml::parse(content.str(), path.string());
+    table = toml::parse(content.text, path.string());
   } catch (const toml::parse_error& problem) {
     return path.string() + ":" + std::to_string(problem.source().begin.line) + ": " +
            std::string(problem.description());
@@ -278,16 +282,50 @@ std::optional<std::string> ReadEnvironment(const Environment& environment,
   return std::nullopt;
 }
 
+// The arguments with each "--NAME=" of a setting that takes a value given as "--NAME" and an
+// empty argument. CLI11 takes nothing after the "=" as no value at all and took the next argument
+// instead: "--renderer= --fullscreen" set the renderer to "--fullscreen". Past "--" nothing is
+// an option.
+std::vector<std::string> SplitEmptyValues(const std::vector<std::string>& arguments,
+                                          const std::vector<Setting>& settings) {
+  std::vector<std::string> split;
+  bool options = true;
+  for (const std::string& argument : arguments) {
+    if (argument == "--") options = false;
+    const bool emptyValue = options && argument.size() > 3 && argument.rfind("--", 0) == 0 &&
+                            argument.back() == '=' && argument.find('=') == argument.size() - 1;
+    const Setting* setting =
+        emptyValue ? FindSetting(settings, argument.substr(2, argument.size() - 3)) : nullptr;
+    if (setting && setting->kind != SettingKind::kFlag) {
+      split.push_back(argument.substr(0, argument.size() - 1));
+      split.emplace_back();
+    } else {
+      split.push_back(argument);
+    }
+  }
+  return split;
+}
+
 // The values of the options given on the command line, `given[i]` for `options[i]`, the option of
 // `settings[i]`. Returns the message of the first one that is not right.
 std::optional<std::string> TakeGivenOptions(const std::vector<CLI::Option*>& options,
-                                            const std::vector<std::string>& given,
+                                            std::vector<std::string>& given,
                                             const std::vector<Setting>& settings) {
   for (std::size_t i = 0; i < settings.size(); ++i) {
     if (options[i]->count() == 0) continue;
+    // A list given empty once among others leaves a blank of the join at an end.
+    if (settings[i].joinsRepeats) {
+      const std::size_t first = given[i].find_first_not_of(' ');
+      given[i] = first == std::string::npos
+                     ? std::string()
+                     : given[i].substr(first, given[i].find_last_not_of(' ') - first + 1);
+    }
     if (std::optional<std::string> wrong = SetSettingFromText(settings[i], given[i])) {
-      const std::string shown = given[i].empty() ? "with no value" : given[i];
-      return "--" + settings[i].name + " " + shown + ": " + *wrong;
+      // An empty value ("--volume=", "--volume ''") is as none at all.
+      if (given[i].empty()) {
+        return "--" + settings[i].name + " needs a value: " + SettingRange(settings[i]);
+      }
+      return "--" + settings[i].name + " " + given[i] + ": " + *wrong;
     }
   }
   return std::nullopt;
@@ -314,6 +352,20 @@ std::vector<Setting> SettingsOf(DesktopSettings& settings) {
       "every key at its moment, which spindropper-headless FILE plays back into the same game, "
       "frame by frame. Attach it to a bug report.",
       settings.record));
+  Setting world = TextSetting(
+      "world", "SPINDROPPER_WORLD", "URL",
+      "Play for the world table of the server at URL (http:// or https://): each start asks it "
+      "for a ticket, waiting at most a second, and the run goes to it in the background after "
+      "each game whose table took a new entry, from an outbox beside SPINDR.REC. Off by "
+      "default: nothing leaves this computer unless a server is named.",
+      settings.world);
+  world.check = [](const std::string& url) { return WorldUrlProblem(url); };
+  table.push_back(std::move(world));
+  table.push_back(ChoiceSetting(
+      "world-seed", "SPINDROPPER_WORLD_SEED", {"fresh", "today"},
+      "The spiders of a run for the world table: a fresh seed for each run, or today's, the same "
+      "for every player of the day (UTC), for today's table.",
+      settings.worldSeed));
   return table;
 }
 
@@ -350,21 +402,30 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
   bool help = false;
   bool version = false;
   bool printConfig = false;
+  bool worldTable = false;
+  std::string watch;
   app.add_flag("-h,--help", help);
   app.add_flag("--version", version);
   app.add_flag("--print-config", printConfig);
+  app.add_flag("--world-table", worldTable);
+  CLI::Option* watchOption = app.add_option("--watch", watch);
   std::vector<std::string> given(settings.size());
   std::vector<CLI::Option*> options;
   for (std::size_t i = 0; i < settings.size(); ++i) {
     const std::string name = "--" + settings[i].name;
     CLI::Option* option = settings[i].kind == SettingKind::kFlag ? app.add_flag(name, given[i])
                                                                  : app.add_option(name, given[i]);
-    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    if (settings[i].joinsRepeats) {
+      option->multi_option_policy(CLI::MultiOptionPolicy::Join)->delimiter(' ');
+    } else {
+      option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
     options.push_back(option);
   }
   try {
     // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    const std::vector<std::string> split = SplitEmptyValues(arguments, settings);
+    std::vector<std::string> reversed(split.rbegin(), split.rend());
     app.parse(reversed);
   } catch (const CLI::ParseError& problem) {
     std::string message = problem.what();
@@ -412,6 +473,19 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     result.action = CommandLine::Action::kShowText;
     result.text = PrintedSettings(settings, settingsFile);
     return result;
+  }
+  if (worldTable) {
+    if (result.settings.world.empty()) {
+      return Stop("--world-table: name the world table's server with --world URL, " +
+                  std::string("SPINDROPPER_WORLD or world = \"URL\" in the settings file"));
+    }
+    result.action = CommandLine::Action::kWorldTable;
+    return result;
+  }
+  if (watchOption->count() > 0) {
+    if (watch.empty()) return Stop("--watch needs a replay: a file, a URL or a replay's id");
+    result.action = CommandLine::Action::kWatch;
+    result.watchSource = watch;
   }
   return result;
 }
@@ -473,6 +547,9 @@ std::optional<std::string> ReplaceFile(const fs::path& file,
                                        const std::vector<std::string>& lines) {
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
+  if (error) {
+    return file.parent_path().string() + ": the folder could not be made: " + error.message();
+  }
   const fs::path fresh = file.string() + ".new";
   {
     std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
@@ -499,10 +576,10 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
                                           bool muted) {
   if (settingsFile.empty()) return std::string("there is no settings file (no home folder)");
   std::vector<std::string> lines;
-  std::error_code error;
-  if (fs::exists(settingsFile, error)) {
-    std::ifstream in(settingsFile, std::ios::binary);
-    if (!in) return settingsFile.string() + ": cannot be read";
+  const SettingsFileText content = ReadSettingsFileText(settingsFile);
+  if (!content.error.empty()) return content.error;
+  if (content.exists) {
+    std::istringstream in(content.text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
   } else {
     lines.push_back("# Spindropper's settings; spindropper --print-config writes them all.");
@@ -512,8 +589,22 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
   // A settings file that is a link (to a folder of the player's own settings, say) stays one: the
   // new text replaces the file it names, made where it names when it is not there yet.
   fs::path target;
-  if (FollowLinks(PosixFiles(), settingsFile, target) != 0) {
-    return settingsFile.string() + ": cannot be followed";
+  if (const int error = FollowLinks(PosixFiles(), settingsFile, target)) {
+    // A folder on the way that is no folder: the file is missing, and its folder is made.
+    if (error != ENOTDIR) {
+      return settingsFile.string() + ": cannot be followed: " + std::strerror(error);
+    }
+    target = settingsFile;
   }
   return ReplaceFile(target, lines);
+}
+
+std::string SoundLevelNotKeptLine(int startVolumePercent, bool startMuted, int volumePercent,
+                                  bool muted, const std::string& why) {
+  const bool volume = volumePercent != startVolumePercent;
+  const bool mute = muted != startMuted;
+  const char* what = volume && mute ? "the volume and the mute were"
+                     : mute         ? "the mute was"
+                                    : "the volume was";
+  return std::string("Spindropper: ") + what + " not kept: " + why;
 }

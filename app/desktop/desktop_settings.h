@@ -16,6 +16,9 @@ struct DesktopSettings {
   SdlHostSettings host;
   std::string runFolder;  // empty: the files' places follow the rule of --help's FILES
   std::string record;     // a replay of the game is written here; empty: none
+  // The world table's server; empty: none, and nothing leaves the machine.
+  std::string world;
+  std::string worldSeed = "fresh";  // fresh or today
 };
 
 // Every setting of the program, in the order --help lists them: the host's, then the program's.
@@ -40,14 +43,17 @@ std::filesystem::path SettingsFilePath(const Environment& environment);
 
 struct CommandLine {
   enum class Action {
-    kRun,       // start the game with the settings
-    kShowText,  // print the text (help, version, settings) on standard output and end with 0
-    kStop,      // print the text on standard error and end with exit code 2
+    kRun,         // start the game with the settings
+    kShowText,    // print the text (help, version, settings) on standard output and end with 0
+    kStop,        // print the text on standard error and end with exit code 2
+    kWorldTable,  // print the world table of the `world` server and end
+    kWatch,       // play the replay of `watchSource` in the window and end
   };
   Action action = Action::kRun;
   bool helpAsked = false;  // kShowText for --help: the program adds where its files are
   std::string text;
   DesktopSettings settings;
+  std::string watchSource;  // kWatch: a replay's file, its URL, or its id on the world server
 };
 
 // The exit code of a command line or setting the program cannot take.
@@ -68,3 +74,8 @@ std::string VersionText();
 // Returns what went wrong, or nothing.
 std::optional<std::string> KeepSoundLevel(const std::filesystem::path& settingsFile,
                                           int volumePercent, bool muted);
+
+// The line that says a change of the hotkeys was not kept, naming what changed (the volume, the
+// mute or both) and why: "Spindropper: the mute was not kept: WHY".
+std::string SoundLevelNotKeptLine(int startVolumePercent, bool startMuted, int volumePercent,
+                                  bool muted, const std::string& why);

@@ -16,25 +16,39 @@
 #include "app/desktop/desktop_places.h"
 #include "app/desktop/desktop_settings.h"
 #include "app/desktop/stop_message.h"
+#include "app/desktop/watch_replay.h"
 #include "app/desktop/window_icon.h"
+#include "app/desktop/world_play.h"
+#include "app/desktop/world_table_text.h"
+#include "app/world/world_run.h"
 #include "game/high_scores.h"
 #include "game/program.h"
+#include "platform/core/machine.h"
+#include "platform/host/forwarding_host.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/host/sdl/sdl_message_box.h"
 #include "platform/services/file_places.h"
+#include "platform/services/host_files.h"
 #include "platform/services/program.h"
 #include "replay/player.h"
 #include "replay/recorder.h"
+#include "replay/world/world_client.h"
 #include "resources/resource_file.h"
 
 namespace {
 
-// The recorder of --record, started before the game with what the game will find: the data file,
-// the high-score table, the sound card and the display. Nothing when it cannot write the file.
-std::unique_ptr<ReplayRecorder> StartRecording(const std::string& file,
+// The game's data file's hash, for the replay's first line and the world table's ticket.
+std::optional<uint64_t> DataHashOf(const ProgramOptions& options) {
+  return DataFileHashIn(FolderOfName(options, ResourceFile::kName));
+}
+
+// The recorder of --record (into `file`) and of a run for the world table (kept in memory, with
+// its ticket), started before the game with what the game will find: the data file, the
+// high-score table, the sound card and the display. Nothing when it cannot write the file.
+std::unique_ptr<ReplayRecorder> StartRecording(const std::string& file, const WorldTicket* ticket,
                                                const ProgramOptions& options, SdlHost& host) {
   const std::filesystem::path dataFolder = FolderOfName(options, ResourceFile::kName);
-  const std::optional<uint64_t> dataHash = DataFileHashIn(dataFolder);
+  const std::optional<uint64_t> dataHash = DataHashOf(options);
   if (!dataHash) {
     std::fprintf(stderr, "Spindropper: not recording: no data file %s in %s\n", ResourceFile::kName,
                  dataFolder.c_str());
@@ -42,6 +56,10 @@ std::unique_ptr<ReplayRecorder> StartRecording(const std::string& file,
   }
   ReplayRecorder::Start start;
   start.dataFileHash = *dataHash;
+  if (ticket) {
+    start.ticket = ticket->ticket;
+    start.keepText = true;
+  }
   start.hasAudio = host.HasAudio();
   start.canOpenDisplay = host.CanOpenDisplay();
   bool tooLarge = false;
@@ -58,8 +76,27 @@ std::unique_ptr<ReplayRecorder> StartRecording(const std::string& file,
     std::fprintf(stderr, "Spindropper: the replay keeps only the first %zu bytes of %s\n",
                  kScriptFileMaxBytes, kRecordFileName);
   }
-  std::fprintf(stderr, "Spindropper: recording the game into %s\n", file.c_str());
+  if (!file.empty())
+    std::fprintf(stderr, "Spindropper: recording the game into %s\n", file.c_str());
   return recorder;
+}
+
+// --world-table: the world table and today's, as the server has them.
+int PrintWorldTables(const DesktopSettings& settings) {
+  const WorldClient client(settings.world);
+  int exitCode = 0;
+  for (const bool today : {false, true}) {
+    const WorldAnswer<std::vector<WorldTableEntry>> table = client.FetchTable(today, 10'000);
+    const std::string heading =
+        std::string(today ? "Today's table (UTC)" : "The world table") + " of " + client.Base();
+    if (!table.value) {
+      std::fprintf(stderr, "spindropper: %s: %s\n", heading.c_str(), table.error.c_str());
+      exitCode = 1;
+      continue;
+    }
+    std::fputs(((today ? "\n" : "") + WorldTableText(heading, *table.value)).c_str(), stdout);
+  }
+  return exitCode;
 }
 
 }  // namespace
@@ -85,6 +122,9 @@ int main(int argc, char** argv) {
     std::fputs(commandLine.text.c_str(), stdout);
     return 0;
   }
+  if (commandLine.action == CommandLine::Action::kWorldTable) {
+    return PrintWorldTables(commandLine.settings);
+  }
 
   SdlHostSettings& hostSettings = commandLine.settings.host;
   hostSettings.windowIcon = WindowIcon();
@@ -92,24 +132,53 @@ int main(int argc, char** argv) {
   if (hostSettings.screenshotFolder.empty()) {
     hostSettings.screenshotFolder = ScreenshotFolder(options, environment).string();
   }
+  if (commandLine.action == CommandLine::Action::kWatch) {
+    const int watched = WatchReplay(commandLine.watchSource, commandLine.settings, options);
+    const ProgramEnding& ending = LastProgramEnding();
+    if (watched != kCannotWatchExitCode && ShowsStopInMessageBox(onTerminal, ending)) {
+      ShowErrorMessageBox(kStopMessageTitle, StopMessageText(ending.screenText));
+    }
+    return watched;
+  }
+
+  // Nothing leaves the machine unless the player named a world table's server.
+  std::optional<WorldPlay> world;
+  if (!commandLine.settings.world.empty()) {
+    world.emplace(commandLine.settings.world,
+                  commandLine.settings.worldSeed == "today" ? WorldSeed::kToday : WorldSeed::kFresh,
+                  OutboxFolder(options), DataHashOf(options));
+  }
+  const WorldTicket* ticket = world && world->Ticket() ? &*world->Ticket() : nullptr;
 
   int exitCode = 0;
+  std::unique_ptr<ReplayRecorder> recorder;
   {
     SdlHost host(hostSettings);
     const SoundLevel startLevel = host.PlayersSoundLevel();
-    std::unique_ptr<ReplayRecorder> recorder;
-    if (!commandLine.settings.record.empty()) {
-      recorder = StartRecording(commandLine.settings.record, options, host);
+    if (!commandLine.settings.record.empty() || ticket) {
+      recorder = StartRecording(commandLine.settings.record, ticket, options, host);
       options.recorder = recorder.get();
       host.onScreenshot = [&](const SdlHost::Screenshot& shot) {
         if (recorder) recorder->KeepFrame(shot.retrace, "screenshot " + shot.frame.string());
       };
     }
+    // A run under a ticket starts from the ticket's seed, and each save of a table with a new
+    // entry sends the run so far.
+    EntryWatchFiles watchedDisk(PosixFiles());
+    FixedTimeOfDayHost seeded(host, ticket ? SeedTimeOfDay(ticket->seed) : TimeOfDay{});
+    Host* runHost = &host;
+    if (ticket && recorder) {
+      watchedDisk.onEntrySaved = [&] { world->EntrySaved(*recorder, MachineNowNs()); };
+      options.fileSystem = &watchedDisk;
+      runHost = &seeded;
+    }
 
-    exitCode = RunProgram(host, SpindropperMain, options);
+    exitCode = RunProgram(*runHost, SpindropperMain, options);
+    // After the game's own " Seu vídeo não suporta modo VGA. ", in words a player can act on.
+    if (!host.CanOpenDisplay()) std::fprintf(stderr, "%s\n", host.NoDisplayText().c_str());
 
-    if (recorder) {
-      recorder->Finish(exitCode);
+    if (recorder) recorder->Finish(exitCode);
+    if (recorder && !recorder->Path().empty()) {
       if (recorder->Ok()) {
         std::fprintf(stderr, "Spindropper: the replay is in %s: spindropper-headless %s plays it\n",
                      recorder->Path().c_str(), recorder->Path().c_str());
@@ -122,10 +191,14 @@ int main(int argc, char** argv) {
       const SoundLevel level = host.PlayersSoundLevel();
       if (const std::optional<std::string> wrong =
               KeepSoundLevel(SettingsFilePath(environment), level.volumePercent, level.muted)) {
-        std::fprintf(stderr, "Spindropper: the volume was not kept: %s\n", wrong->c_str());
+        const std::string line = SoundLevelNotKeptLine(startLevel.volumePercent, startLevel.muted,
+                                                       level.volumePercent, level.muted, *wrong);
+        std::fprintf(stderr, "%s\n", line.c_str());
       }
     }
   }
+  // The window is closed: what the run has still to send gets some seconds to go.
+  if (world) world->Ended(recorder.get(), LastProgramEnding(), std::chrono::seconds(30));
   const ProgramEnding& ending = LastProgramEnding();
   if (ShowsStopInMessageBox(onTerminal, ending)) {
     ShowErrorMessageBox(kStopMessageTitle, StopMessageText(ending.screenText));

@@ -1,6 +1,7 @@
 #include "platform/core/machine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 
 #include "platform/core/timeline.h"
@@ -62,16 +63,16 @@ bool CloseIsPending() {
                      [](const HostEvent& event) { return event.kind == HostEvent::Kind::Close; });
 }
 
-// Everything due at the machine's present time, in this order: the host's events, the ticks,
-// then the retrace start.
-void HandOver() {
+// Everything due at the machine's present time, in this order: the host's events (the first
+// `eventsDue` of them; the rest wait for the next step), the ticks, then the retrace start.
+void HandOver(std::size_t eventsDue) {
   if (machine.handing) return;  // a tick handler that waits does not nest
   machine.handing = true;
   struct Unlock {
     ~Unlock() { machine.handing = false; }
   } unlock;
 
-  while (!machine.pending.empty()) {
+  for (; eventsDue > 0 && !machine.pending.empty(); --eventsDue) {
     const HostEvent event = machine.pending.front();
     machine.pending.pop_front();
     if (machine.recorder) machine.recorder->EventGiven(machine.nowNs, event);
@@ -94,18 +95,44 @@ int64_t NextWake(int64_t deadlineNs) {
   return wake;
 }
 
+// Where the machine steps to a timer tick and a retrace start follows within a frame, before the
+// wait's own end, the host sleeps once, until the retrace: a still screen then wakes at its
+// retraces alone, not at the ticks between them as well. The tick still falls at its own point
+// of the machine's time, and is handed over before anything after it; only the host's moment of
+// handing it over moves, and never past the retrace. (The game's tick handler counts its clock;
+// what it changes shows at the next retrace in any case.)
+constexpr int64_t kTickServedWithinNs = RetraceStartNs(1);
+
+// The point of the machine's time at which the host wakes to reach `wakeNs`.
+int64_t HostWake(int64_t wakeNs, int64_t deadlineNs) {
+  if (!machine.retraceListener || wakeNs != TickTimeNs(machine.nextTick)) return wakeNs;
+  const int64_t retraceNs = RetraceStartNs(machine.nextRetrace);
+  const bool shared =
+      retraceNs > wakeNs && retraceNs <= deadlineNs && retraceNs - wakeNs <= kTickServedWithinNs;
+  return shared ? retraceNs : wakeNs;
+}
+
 // One step of the machine's time: to `wakeNs` (after its present time), or, when host events
 // come first, to the host's moment of them, at least a nanosecond on. The host sleeps until
-// then; while the machine is paused it sleeps until an event. Then the program is given what is
-// due.
-void Step(int64_t wakeNs, bool forInput) {
+// then, or until the retrace HostWake gives (`deadlineNs` is the wait's own end); while the
+// machine is paused it sleeps until an event. Then the program is given what is due.
+//
+// Events that the host gives in a sleep past `wakeNs` came after the machine's point: they wait
+// for the next step, where they are given at their own moment, as a host that woke at `wakeNs`
+// would have given them. (Given at `wakeNs` instead, the virtual host's keys would reach the
+// program earlier than without the shared sleep, and replays would differ.)
+void Step(int64_t wakeNs, int64_t deadlineNs, bool forInput) {
+  const int64_t sleepToNs = HostWake(wakeNs, deadlineNs);
+  std::size_t eventsDue = SIZE_MAX;
   for (;;) {
+    const std::size_t pendingBefore = machine.pending.size();
     TakeHostEvents();
     if (machine.paused && CloseIsPending()) Resume();  // closing the window ends it at once
     if (!machine.paused) {
       const int64_t hostNs = HostMachineTimeNs();
       if (hostNs >= wakeNs) {
         if (hostNs - wakeNs > kLongestCatchUpNs) machine.originNs += hostNs - wakeNs;
+        if (sleepToNs > wakeNs && hostNs > wakeNs) eventsDue = pendingBefore;
         machine.nowNs = wakeNs;
         break;
       }
@@ -115,7 +142,8 @@ void Step(int64_t wakeNs, bool forInput) {
         break;
       }
     }
-    const int64_t untilNs = machine.paused || wakeNs == kNever ? kNever : wakeNs + machine.originNs;
+    const int64_t untilNs =
+        machine.paused || sleepToNs == kNever ? kNever : sleepToNs + machine.originNs;
     // A plain wait need not look at the world (the retrace below does); a wait for a key, or a
     // paused machine, takes events as they come.
     if (forInput || machine.paused) {
@@ -131,7 +159,7 @@ void Step(int64_t wakeNs, bool forInput) {
     machine.host->PumpEvents();
     TakeHostEvents();
   }
-  HandOver();
+  HandOver(eventsDue);
 }
 
 }  // namespace
@@ -149,7 +177,7 @@ int64_t MachineNowNs() { return machine.nowNs; }
 void MachinePoll() { TakeHostEvents(); }
 
 void MachineWaitUntil(int64_t deadlineNs) {
-  while (machine.nowNs < deadlineNs) Step(NextWake(deadlineNs), false);
+  while (machine.nowNs < deadlineNs) Step(NextWake(deadlineNs), deadlineNs, false);
 }
 
 void MachineWaitForInput(bool (*ready)()) {
@@ -157,7 +185,7 @@ void MachineWaitForInput(bool (*ready)()) {
     if (machine.host->InputExhausted() && machine.pending.empty() && machine.hostEventSink) {
       machine.hostEventSink(HostEvent{HostEvent::Kind::Close});
     }
-    Step(NextWake(kNever), true);
+    Step(NextWake(kNever), kNever, true);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/services/file_places.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -72,19 +73,26 @@ fs::path FolderOfName(const ProgramOptions& options, std::string_view dosName) {
   return options.runFolder;
 }
 
-void PrepareFolderForNewFile(const ProgramOptions& options, std::string_view dosName,
-                             HostFileSystem& disk) {
-  if (!options.makeRunFolderOnSave) return;
+int PrepareFolderForNewFile(const ProgramOptions& options, std::string_view dosName,
+                            HostFileSystem& disk, fs::path& failedFolder) {
+  if (!options.makeRunFolderOnSave) return 0;
   for (const NamedPlace& place : options.namedPlaces) {
-    if (SameIgnoringCase(place.name, dosName)) return;
+    if (SameIgnoringCase(place.name, dosName)) return 0;
   }
   HostFileInfo info;
-  if (disk.Status(options.runFolder, info) == 0) return;
-  // Each missing folder from the top down, so that every one made gets the mode. One that fails
-  // leaves the save to fail where it makes its file, with the error number of a missing path.
+  if (disk.Status(options.runFolder, info) == 0) return 0;
+  // Each missing folder from the top down, so that every one made gets the mode. The first that
+  // cannot be made ends it: the ones below it cannot be made either.
   fs::path made;
   for (const fs::path& part : options.runFolder) {
     made /= part;
-    if (disk.Status(made, info) != 0) disk.CreateFolder(made, 0700);
+    if (disk.Status(made, info) == 0) continue;
+    const int error = disk.CreateFolder(made, 0700);
+    // Made meanwhile by someone else is as good as made here.
+    if (error != 0 && error != EEXIST) {
+      failedFolder = made;
+      return error;
+    }
   }
+  return 0;
 }

@@ -49,9 +49,10 @@ std::filesystem::path FolderOfName(const ProgramOptions& options, std::string_vi
 
 // Before a file of the name is made in the run folder: makes that folder, and the folders above
 // it, when the options ask for that and it is missing. New folders are the player's alone (mode
-// 0700), as the XDG rules ask.
-void PrepareFolderForNewFile(const ProgramOptions& options, std::string_view dosName,
-                             HostFileSystem& disk);
+// 0700), as the XDG rules ask. Returns 0, or the host's error for the folder that could not be
+// made, which `failedFolder` then names.
+int PrepareFolderForNewFile(const ProgramOptions& options, std::string_view dosName,
+                            HostFileSystem& disk, std::filesystem::path& failedFolder);
 
 // Whether `folder` holds a file of the name, its case ignored.
 bool FolderHoldsFile(const std::filesystem::path& folder, std::string_view name,

@@ -1,7 +1,9 @@
 #include "platform/services/files.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -43,6 +45,7 @@ struct FilesState {
   uint16_t pendingError = 0;
   const char* failedOperation = "";
   FileFailure lastFailure;
+  std::vector<std::string> reportedLines;  // since ForgetReportedFileFailures
 };
 
 FilesState files;
@@ -70,6 +73,16 @@ void FailNotAFile(uint16_t errorNumber, const char* operation, const fs::path& p
   if (info.kind == HostFileInfo::Kind::kFolder) return Fail(errorNumber, operation, path, EISDIR);
   Fail(errorNumber, operation);
   files.lastFailure = FileFailure{path, "Not a regular file"};
+}
+
+// The run folder, or a folder above it, could not be made for a new file: a missing path, with
+// the reason naming the folder and why. Said of the file, it read "No such file or directory",
+// and hid what the player could mend.
+void FailFolderNotMade(const fs::path& runFolder, const fs::path& failedFolder, int hostError) {
+  Fail(3, "FileCreate");
+  std::string reason = "the folder could not be made: ";
+  if (failedFolder != runFolder) reason += failedFolder.string() + ": ";
+  files.lastFailure = FileFailure{runFolder, reason + std::strerror(hostError)};
 }
 
 uint16_t ErrorFromErrno(int error) {
@@ -222,6 +235,14 @@ bool Prepare(FileHandle& file, uint16_t recordSize, const char* operation) {
   return true;
 }
 
+// A count of whole records in a signed 32-bit number, as DOS gives sizes and positions. A file of
+// 4 GiB or more, which DOS never had, counts as many as the number holds: its byte count cut to
+// 32 bits made a record file of exactly 4 GiB look empty, and the game put a good table aside as
+// damaged.
+int32_t RecordCount(uint64_t bytes, uint16_t recordSize) {
+  return int32_t(std::min<uint64_t>(bytes / recordSize, uint64_t(INT32_MAX)));
+}
+
 // Reads up to `size` bytes; returns how many arrived, and the host's error if one stopped it.
 std::size_t ReadFully(int descriptor, uint8_t* to, std::size_t size, int& error) {
   std::size_t done = 0;
@@ -299,7 +320,11 @@ void FileOpen(FileHandle& file, uint16_t recordSize, FileAccess access) {
 
 void FileCreate(FileHandle& file, uint16_t recordSize) {
   if (!Prepare(file, recordSize, "FileCreate")) return;
-  PrepareFolderForNewFile(CurrentProgramOptions(), file.name.Utf8(), Disk());
+  fs::path failedFolder;
+  if (const int error = PrepareFolderForNewFile(CurrentProgramOptions(), file.name.Utf8(), Disk(),
+                                                failedFolder)) {
+    return FailFolderNotMade(CurrentProgramOptions().runFolder, failedFolder, error);
+  }
   const fs::path path = HostPathOf(file.name);
   const int slot = FreeSlot();
   if (slot < 0) return Fail(4, "FileCreate", path, EMFILE);
@@ -422,8 +447,11 @@ int32_t FilePosition(FileHandle& file) {
     return 0;
   }
   uint64_t byte = 0;
-  if (Disk().Position(open->descriptor, byte) != 0) return 0;
-  return int32_t(uint32_t(byte) / file.recordSize);
+  if (const int error = Disk().Position(open->descriptor, byte)) {
+    Fail(ErrorFromErrno(error), "FilePosition", open->finalPath, error);
+    return 0;
+  }
+  return RecordCount(byte, file.recordSize);
 }
 
 int32_t FileLength(FileHandle& file) {
@@ -433,8 +461,11 @@ int32_t FileLength(FileHandle& file) {
     return 0;
   }
   uint64_t bytes = 0;
-  if (Disk().Size(open->descriptor, bytes) != 0) return 0;
-  return int32_t(uint32_t(bytes) / file.recordSize);
+  if (const int error = Disk().Size(open->descriptor, bytes)) {
+    Fail(ErrorFromErrno(error), "FileLength", open->finalPath, error);
+    return 0;
+  }
+  return RecordCount(bytes, file.recordSize);
 }
 
 ShortText FindInCurrentDirectory(const ShortText& name) {
@@ -460,12 +491,19 @@ uint16_t PeekIoError() { return files.pendingError; }
 
 const FileFailure& LastFileFailure() { return files.lastFailure; }
 
-void ReportFileFailure(const char* text) {
+void ReportFileFailure(const char* text) { ReportFileFailure(text, files.lastFailure); }
+
+void ReportFileFailure(const char* text, const FileFailure& failure) {
   std::string line = std::string("Spindropper: ") + text;
-  if (!files.lastFailure.hostPath.empty()) line += ": " + files.lastFailure.hostPath.string();
-  if (!files.lastFailure.reason.empty()) line += ": " + files.lastFailure.reason;
+  if (!failure.hostPath.empty()) line += ": " + failure.hostPath.string();
+  if (!failure.reason.empty()) line += ": " + failure.reason;
+  std::vector<std::string>& said = files.reportedLines;
+  if (std::find(said.begin(), said.end(), line) != said.end()) return;
+  said.push_back(line);
   MachineHost().WriteErrorLine(line);
 }
+
+void ForgetReportedFileFailures() { files.reportedLines.clear(); }
 
 void RemoveLeftoverNewFiles() { RemoveNewFiles(CurrentProgramOptions().runFolder, IsAnyNewFile); }
 

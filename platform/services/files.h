@@ -74,8 +74,12 @@ struct FileFailure {
 };
 const FileFailure& LastFileFailure();
 // Writes one line to standard error, not to the console: the text, then the host file and the
-// reason of the last failure, as "Spindropper: TEXT: PATH: REASON".
+// reason of the failure (by default the last one), as "Spindropper: TEXT: PATH: REASON". A line
+// already written since ForgetReportedFileFailures is not written again: a screen that meets the
+// same fault at each of its file steps says it once.
 void ReportFileFailure(const char* text);
+void ReportFileFailure(const char* text, const FileFailure& failure);
+void ForgetReportedFileFailures();
 
 // Where the file of a DOS name is on the host: in the run folder, with "\" as the folder
 // separator; an entry of the exact name wins, else one whose name differs only in case. Every

@@ -108,6 +108,54 @@ struct FileStepCall {
   bool onNewFile = false;
 };
 
+// Passes every call to the file system it wraps: the base of a file system that watches or changes
+// a few of the calls and leaves the rest as they are.
+class ForwardingFileSystem : public HostFileSystem {
+ public:
+  explicit ForwardingFileSystem(HostFileSystem& inner) : inner_(inner) {}
+
+  int Status(const std::filesystem::path& path, HostFileInfo& info) override {
+    return inner_.Status(path, info);
+  }
+  int LinkStatus(const std::filesystem::path& path, HostFileInfo& info) override {
+    return inner_.LinkStatus(path, info);
+  }
+  int ReadLink(const std::filesystem::path& path, std::filesystem::path& target) override {
+    return inner_.ReadLink(path, target);
+  }
+  int ListFolder(const std::filesystem::path& folder, std::vector<std::string>& names) override {
+    return inner_.ListFolder(folder, names);
+  }
+  int Open(const std::filesystem::path& path, HostOpenMode mode, int& file) override {
+    return inner_.Open(path, mode, file);
+  }
+  int Create(const std::filesystem::path& path, const HostFileInfo* like, int& file) override {
+    return inner_.Create(path, like, file);
+  }
+  int Read(int file, std::span<uint8_t> to, std::size_t& done) override {
+    return inner_.Read(file, to, done);
+  }
+  int Write(int file, std::span<const uint8_t> from, std::size_t& done) override {
+    return inner_.Write(file, from, done);
+  }
+  int Seek(int file, uint64_t byte) override { return inner_.Seek(file, byte); }
+  int Position(int file, uint64_t& byte) override { return inner_.Position(file, byte); }
+  int Size(int file, uint64_t& bytes) override { return inner_.Size(file, bytes); }
+  int Sync(int file) override { return inner_.Sync(file); }
+  int Close(int file) override { return inner_.Close(file); }
+  int Rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return inner_.Rename(from, to);
+  }
+  int Remove(const std::filesystem::path& path) override { return inner_.Remove(path); }
+  int SyncFolder(const std::filesystem::path& folder) override { return inner_.SyncFolder(folder); }
+  int CreateFolder(const std::filesystem::path& path, uint32_t mode) override {
+    return inner_.CreateFolder(path, mode);
+  }
+
+ private:
+  HostFileSystem& inner_;
+};
+
 // Passes every call to the file system it wraps, first asking `beforeStep`: a result of 0 lets the
 // step run; any other number fails it with that error number without running it, except a close,
 // which still releases the descriptor. The hook may also end the process there and then.

@@ -1,15 +1,22 @@
 #include "app/desktop/desktop_settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/desktop/desktop_places.h"
+#include "app/desktop/settings_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -98,6 +105,10 @@ const LineCase kLines[] = {
     {{"--window-scale", "abc"}, {}, nullptr, "--window-scale abc: must be a whole number from 1"},
     {{"--window-scale", "2.5"}, {}, nullptr, "--window-scale 2.5: must be a whole number from 1"},
     {{"--window-scale="}, {}, nullptr, "--window-scale needs a value: a whole number from 1"},
+    // Nothing after "=" is an empty value, not a sign to take the next argument.
+    {{"--window-scale=", "4"}, {}, nullptr, "The following argument was not expected: 4"},
+    {{"--window-scale", ""}, {}, nullptr, "--window-scale needs a value: a whole number from 1"},
+    {{"--run-folder=", "--fullscreen"}, {}, "fullscreen=1 scale=3 nosound=0 run=", nullptr},
     {{"--window-scale"}, {}, nullptr, "--window-scale needs a value: a whole number from 1 to 16"},
     {{"--fullscreen=maybe"}, {}, nullptr, "--fullscreen maybe: must be true or false"},
     {{"--run-folder", "/no/such/folder"},
@@ -252,6 +263,73 @@ TEST_F(SettingsTest, AFileThatIsNotRightStopsWithItsLine) {
   EXPECT_EQ(Read({}).action, Action::kStop);
 }
 
+// Only a regular file of a bounded size is read as the settings file; anything else stops the
+// start with the file and why, at once: a named pipe blocked it for ever, a link to /dev/zero was
+// read until the memory ran out, a link that loops was taken as no file. Keeping the volume reads
+// the file the same way, and so no longer writes through a link to anything but a file.
+TEST_F(SettingsTest, OnlyARegularFileOfBoundedSizeIsReadAndAnythingElseIsNamed) {
+  const fs::path file = home_ / ".config" / "spindropper" / "spindropper.conf";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* message;
+  } cases[] = {
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       ": is not a regular file (a named pipe or a device), so it is not read"},
+      // Never a link to a real device here: keeping the volume once wrote through the link and
+      // renamed its file over the device.
+      {"a link to a named pipe",
+       [&] {
+         ASSERT_EQ(::mkfifo((home_ / "pipe").c_str(), 0600), 0);
+         fs::create_symlink(home_ / "pipe", file);
+       },
+       ": is not a regular file (a named pipe or a device), so it is not read"},
+      {"a link that loops",
+       [&] {
+         fs::create_symlink("loop.conf", file);
+         fs::create_symlink("spindropper.conf", file.parent_path() / "loop.conf");
+       },
+       ": cannot be read: Too many levels of symbolic links"},
+      {"larger than 1 MiB",
+       [&] {
+         WriteFile("volume = 50\n");
+         fs::resize_file(file, kSettingsFileMaxBytes + 1);
+       },
+       ": is larger than 1024 KiB, too large for a settings file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    fs::remove(file.parent_path() / "loop.conf");
+    fs::remove(home_ / "pipe");
+    c.make();
+    // A read that blocks is let go after a while, by opening the pipe's other end: the test then
+    // fails instead of hanging.
+    std::future<CommandLine> reading = std::async(std::launch::async, [&] { return Read({}); });
+    if (reading.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the settings file's read is still waiting";
+      const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+    const CommandLine result = reading.get();
+    ASSERT_EQ(result.action, Action::kStop) << result.text;
+    EXPECT_EQ(result.text.rfind("spindropper: " + file.string() + c.message, 0), 0u) << result.text;
+    std::error_code error;
+    const fs::file_type before = fs::status(file, error).type();
+    const std::optional<std::string> kept = KeepSoundLevel(file, 40, true);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(*kept, file.string() + c.message);
+    EXPECT_EQ(fs::status(file, error).type(), before) << "written over";
+  }
+  // A file of exactly the largest size is read.
+  fs::remove(file);
+  WriteFile(std::string(kSettingsFileMaxBytes - 12, '#') + "\nvolume = 50");
+  ASSERT_EQ(fs::file_size(file), kSettingsFileMaxBytes);
+  const CommandLine largest = Read({});
+  ASSERT_EQ(largest.action, Action::kRun) << largest.text;
+  EXPECT_EQ(largest.settings.host.volumePercent, 50);
+}
+
 // What --print-config writes, read back as the settings file, gives the same settings: the file
 // a player saves from it starts the game as the options did.
 TEST_F(SettingsTest, PrintedSettingsReadBackAsTheSame) {
@@ -307,6 +385,30 @@ TEST_F(SettingsTest, KeysGamepadAndSoundAreCheckedWhereverTheyComeFrom) {
   EXPECT_EQ(loud.action, Action::kStop);
 }
 
+// The key and gamepad lists given more than once are joined: a second --keys no longer drops the
+// first without a word, and a key given twice so is named. Any other setting takes the last.
+TEST_F(SettingsTest, RepeatedListsAreJoinedAndOtherSettingsTakeTheLast) {
+  const CommandLine joined =
+      Read({"--keys", "A=Left", "--keys=D=Right W=Up", "--gamepad", "B=none", "--gamepad", "Y=G",
+            "--renderer", "software", "--renderer=auto"});
+  ASSERT_EQ(joined.action, Action::kRun) << joined.text;
+  EXPECT_EQ(joined.settings.host.keys, "A=Left D=Right W=Up");
+  EXPECT_EQ(joined.settings.host.gamepad, "B=none Y=G");
+  EXPECT_EQ(joined.settings.host.renderer, "auto");
+  EXPECT_EQ(Read({"--keys=", "--keys", "A=Left"}).settings.host.keys, "A=Left");
+
+  const CommandLine twice = Read({"--keys", "A=Left", "--keys", "A=Right"});
+  ASSERT_EQ(twice.action, Action::kStop);
+  EXPECT_NE(twice.text.find("--keys A=Left A=Right: the key A is remapped twice"),
+            std::string::npos)
+      << twice.text;
+  const CommandLine emptyChoice = Read({"--renderer=", "--fullscreen"});
+  ASSERT_EQ(emptyChoice.action, Action::kStop);
+  EXPECT_NE(emptyChoice.text.find("--renderer needs a value: one of auto, accelerated or software"),
+            std::string::npos)
+      << emptyChoice.text;
+}
+
 TEST_F(SettingsTest, TheVolumeAndMuteTheHotkeysLeftAreKeptAndTheRestOfTheFileStays) {
   const fs::path file = home_ / ".config" / "spindropper" / "spindropper.conf";
   WriteFile("# my settings\nwindow-scale = 2  # big\nvolume = 100\n\n[later]\nx = 1\n");
@@ -324,6 +426,24 @@ TEST_F(SettingsTest, TheVolumeAndMuteTheHotkeysLeftAreKeptAndTheRestOfTheFileSta
   EXPECT_EQ(read.settings.host.volumePercent, 30);
   EXPECT_FALSE(read.settings.host.muted);
   EXPECT_NE(KeepSoundLevel({}, 30, false), std::nullopt);
+}
+
+// What the hotkeys changed is what the line names when it cannot be kept, with why: in a home
+// where the settings' folder cannot be made, F8 alone left "the volume was not kept" and the name
+// of a new file beside the settings file.
+TEST_F(SettingsTest, AChangeThatCannotBeKeptNamesWhatChangedAndWhy) {
+  const fs::path file = home_ / "not-a-folder" / "spindropper" / "spindropper.conf";
+  std::ofstream(home_ / "not-a-folder") << "a file where the folders would go\n";
+  const std::optional<std::string> wrong = KeepSoundLevel(file, 100, true);
+  ASSERT_TRUE(wrong.has_value());
+  EXPECT_EQ(*wrong, (home_ / "not-a-folder" / "spindropper").string() +
+                        ": the folder could not be made: Not a directory");
+  EXPECT_EQ(SoundLevelNotKeptLine(100, false, 100, true, "why"),
+            "Spindropper: the mute was not kept: why");
+  EXPECT_EQ(SoundLevelNotKeptLine(100, true, 60, true, "why"),
+            "Spindropper: the volume was not kept: why");
+  EXPECT_EQ(SoundLevelNotKeptLine(100, false, 60, true, "why"),
+            "Spindropper: the volume and the mute were not kept: why");
 }
 
 // A settings file kept elsewhere and linked in (a folder of the player's own settings), or kept

@@ -31,6 +31,7 @@
 #include "resources/resource_file_layout.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_picture.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -100,47 +101,12 @@ class XvfbGame : public ::testing::Test {
   // captured with xwd and the game's pixels looked up through the 4:3 scaling, the colours being
   // those of the data file's palette, which the table shows faded in.
   bool ShowsNameEntry(const std::string& window) {
-    const auto capture = logs_ / "window.xwd";
-    if (X("xwd -silent -id " + window + " > " + capture.string() + " 2>/dev/null") != 0) {
-      return false;
-    }
-    const std::string xwd = ReadText(capture);
-    auto word = [&](std::size_t at) {
-      if (at + 4 > xwd.size()) return uint32_t(0);
-      return uint32_t(uint8_t(xwd[at])) << 24 | uint32_t(uint8_t(xwd[at + 1])) << 16 |
-             uint32_t(uint8_t(xwd[at + 2])) << 8 | uint32_t(uint8_t(xwd[at + 3]));
+    const std::optional<WindowPicture> picture =
+        WindowPicture::Capture(display_, window, logs_ / "window.xwd");
+    if (!picture) return false;
+    auto is = [&](int x, int y, int index) {
+      return picture->GamePixel(x, y) == PaletteColour(index);
     };
-    const uint32_t headerBytes = word(0), width = word(16), height = word(20);
-    const uint32_t byteOrder = word(28), bitsPerPixel = word(44), bytesPerLine = word(48);
-    const uint32_t redMask = word(56), greenMask = word(60), blueMask = word(64);
-    const uint32_t colours = word(76);
-    if (bitsPerPixel != 32 || width < 320 || height < 200) return false;
-    const std::size_t pixelsAt = headerBytes + 12 * std::size_t(colours);
-    if (xwd.size() < pixelsAt + std::size_t(bytesPerLine) * height) return false;
-    // The picture keeps 4:3 inside the window, with bars where the window is wider or taller.
-    const double contentWidth = std::min(double(width), height * 4.0 / 3.0);
-    const double contentHeight = contentWidth * 3.0 / 4.0;
-    const double left = (width - contentWidth) / 2, top = (height - contentHeight) / 2;
-    auto channel = [](uint32_t value, uint32_t mask) {
-      while (mask != 0 && (mask & 1) == 0) {
-        mask >>= 1;
-        value >>= 1;
-      }
-      return uint8_t(value & mask);
-    };
-    auto colourAt = [&](int x, int y) {
-      const std::size_t px = std::size_t(left + (x + 0.5) * contentWidth / 320);
-      const std::size_t py = std::size_t(top + (y + 0.5) * contentHeight / 200);
-      const std::size_t at = pixelsAt + py * bytesPerLine + px * 4;
-      uint32_t value = 0;
-      for (int b = 0; b < 4; ++b) {
-        const uint32_t byte = uint8_t(xwd[at + std::size_t(b)]);
-        value |= byteOrder == 0 ? byte << (8 * b) : byte << (8 * (3 - b));
-      }
-      return std::array<uint8_t, 3>{channel(value, redMask), channel(value, greenMask),
-                                    channel(value, blueMask)};
-    };
-    auto is = [&](int x, int y, int index) { return colourAt(x, y) == PaletteColour(index); };
     const bool bands = is(0, 100, 0) && is(1, 24, 23) && is(319, 24, 23) && is(1, 100, 19) &&
                        is(1, 199, 16) && is(319, 199, 16);
     if (!bands) return false;

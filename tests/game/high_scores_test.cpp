@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/clock.h"
 #include "platform/core/timeline.h"
+#include "platform/host/keyboard/bios_keys.h"
 #include "tests/game/play_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -139,8 +142,11 @@ TEST(HighScoreNameEntry, KeysEditTheName) {
       {"ANA", "ANA"},
       {"AB\b", "A"},
       {"AB\b\b", ""},
-      {"AB\b\b\b", ""},  // nothing left to remove: Backspace does nothing
-      {"\bAB", "AB"},
+      // With nothing left to remove, Backspace is a character of the name, code 8.
+      {"AB\b\b\b", "\b"},
+      {"\bAB", "\bAB"},
+      {"\b\b", ""},  // the second takes the first back
+      {"\b\bAB\b", "A"},
       {"ABCDEFGHIJKL", "ABCDEFGHIJ"},
       {"ABCDEFGHIJKL\b", "ABCDEFGHI"},  // the dropped letters are not counted twice
       {"ABCDEFGHIJKL\b\bXY", "ABCDEFGHXY"},
@@ -185,6 +191,39 @@ TEST(HighScoreScreen, RowsComeInAHundredMillisecondsApart) {
     EXPECT_GE(apartNs, 100'000'000) << "row " << row + 1;
     EXPECT_LT(apartNs, 100'000'000 + RetraceStartNs(1)) << "row " << row + 1;
   }
+}
+
+// In a home where the player's data folder cannot be made, every save of a game over fails: the
+// default table's, the new entry's and the default table's again after it. One line names the
+// folder that could not be made and why, not the record file as "No such file or directory".
+TEST(HighScoreScreen, AFolderThatCannotBeMadeIsNamedOnceAGameOver) {
+  TempFolder root;
+  WriteSolidFonts(root.Path());
+  root.Write("home", {1});  // a file where the home's folders would go
+  ProgramOptions options;
+  options.runFolder = root / "home" / ".local" / "share" / "spindropper";
+  options.makeRunFolderOnSave = true;
+  options.namedPlaces.push_back({"FONTS.DAT", root.Path()});
+  VirtualHost host;
+  // The name once the table has come in, then Enter for the name and for the table read back.
+  host.ScheduleKeyAtRetrace(400, 'A', 0x1E);
+  host.ScheduleKeyAtRetrace(800, kEnterKeystroke.character, kEnterKeystroke.scanCode);
+  host.ScheduleKeyAtRetrace(1200, kEnterKeystroke.character, kEnterKeystroke.scanCode);
+  const int exitCode = RunWithTestSprites(
+      host,
+      [] {
+        LoadSolidFonts();
+        ResetHighScores();
+        Clock() = GameClock{};
+        Clock().minutes = 1;  // place 1
+        HighScoreScreen();
+      },
+      options);
+  EXPECT_EQ(exitCode, 0) << host.ConsoleText();
+  EXPECT_EQ(host.ErrorText(),
+            "Spindropper: the high-score table was not saved: " + options.runFolder.string() +
+                ": the folder could not be made: " + (root / "home" / ".local").string() + ": " +
+                std::strerror(ENOTDIR) + "\n");
 }
 
 }  // namespace

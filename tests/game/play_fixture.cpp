@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "game/clock.h"
+#include "game/program.h"
 #include "platform/services/random.h"
 #include "tests/resources/data_file_fixture.h"
 #include "tests/support/program_fixture.h"
@@ -25,15 +26,8 @@ int RunWithTestSprites(VirtualHost& host, const std::function<void()>& body,
   return RunAsProgram(
       host,
       [&] {
-        ResetAssets();
-        ResetClock();
-        InitGraphics();
-        SetGraphicsMode();
-        AllocPage(1);
-        AllocPage(2);
-        ClearPage(VisiblePage(), 0);
-        ClearPage(WorkPage(), 0);
-        ClearPage(BackdropPage(), 0);
+        SetUpModules();
+        SetUpPages();
         for (int slot : {0, 1, 2, 3, 4, 5}) MakeSprite(slot, 18, 18);
         MakeSprite(6, 8, 4);
         MakeSprite(7, 8, 4);

@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/program.h"
+#include "platform/services/host_files.h"
 #include "platform/services/memory_files.h"
 #include "replay/player.h"
 #include "tests/support/temp_folder.h"
@@ -121,8 +123,9 @@ TEST_F(RecordFile, AReadOnlyTableIsShownAndOnlyItsSaveFails) {
 }
 
 // A record file shorter than the table is kept as SPINDR.BAK, in place of an older one, and the
-// game goes on as in a fresh folder; a longer one is read for its first 140 bytes. Either way
-// the table saved is the 140 bytes of a fresh folder's.
+// game goes on as in a fresh folder; a longer one is read for its first 140 bytes, one of 4 GiB
+// or more too (a sparse file here), whose size cut to 32 bits once looked short. Either way the
+// table saved is the 140 bytes of a fresh folder's.
 TEST_F(RecordFile, AShortTableIsKeptAsBakAndALongOneIsReadForItsFirst140Bytes) {
   Bytes defaults(140, 0);
   for (std::size_t i = 0; i < 10; ++i) {
@@ -133,20 +136,30 @@ TEST_F(RecordFile, AShortTableIsKeptAsBakAndALongOneIsReadForItsFirst140Bytes) {
   }
   Bytes longer = defaults;
   longer.insert(longer.end(), {1, 2, 3, 4, 5});
-  const struct {
+  struct SizeCase {
     const char* what;
     Bytes record;
     bool kept;
-  } cases[] = {
-      {"empty", {}, true},
-      {"one byte short", Bytes(defaults.begin(), defaults.end() - 1), true},
-      {"longer", longer, false},
+    uint64_t sizeBytes;  // the file is made this long, sparse, behind the record; 0: as it is
   };
+  std::vector<SizeCase> cases = {
+      {"empty", {}, true, 0},
+      {"one byte short", Bytes(defaults.begin(), defaults.end() - 1), true, 0},
+      {"longer", longer, false, 0},
+  };
+  // Emscripten's system calls (3.1.6) take a file's length in 32 bits: the web build cannot make
+  // a file of 4 GiB.
+#if !defined(__EMSCRIPTEN__)
+  constexpr uint64_t k4GiB = uint64_t(1) << 32;
+  cases.push_back({"4 GiB", defaults, false, k4GiB});
+  cases.push_back({"4 GiB and 139 bytes", defaults, false, k4GiB + 139});
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder caseFolder;
     fs::copy_file(SPINDROPPER_DATA_FILE, caseFolder / "SPINDRP.DAT");
     caseFolder.Write("spindr.rec", c.record);  // found whatever the case of its name
+    if (c.sizeBytes != 0) fs::resize_file(caseFolder / "spindr.rec", c.sizeBytes);
     caseFolder.Write("SPINDR.BAK", {9, 9, 9});
     const Outcome outcome = Play(caseFolder.Path());
     EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
@@ -155,7 +168,9 @@ TEST_F(RecordFile, AShortTableIsKeptAsBakAndALongOneIsReadForItsFirst140Bytes) {
     EXPECT_EQ(outcome.errors, "");
     const fs::path record = fs::exists(caseFolder / "SPINDR.REC") ? caseFolder / "SPINDR.REC"
                                                                   : caseFolder / "spindr.rec";
+    ASSERT_EQ(fs::file_size(record), saved.size());
     EXPECT_EQ(ReadBytes(record), saved);
+    ASSERT_EQ(fs::file_size(caseFolder / "SPINDR.BAK"), c.kept ? c.record.size() : 3);
     EXPECT_EQ(caseFolder.Read("SPINDR.BAK"), c.kept ? c.record : Bytes({9, 9, 9}));
   }
 }
@@ -177,6 +192,74 @@ TEST_F(RecordFile, AFullDiskKeepsTheOldTableAndSaysWhy) {
                                 std::strerror(ENOSPC) + "\n");
   EXPECT_EQ(disk.ReadFile("/run/SPINDR.REC"), OldTable());
   EXPECT_EQ(disk.Names("/run"), (std::vector<std::string>{"SPINDR.REC", "SPINDRP.DAT"}));
+}
+
+// A table that is there but cannot be read (another user's file of mode 000, one its owner may
+// only write, a disk failing at the open, the read or the close) no longer stops the game at game
+// over: the game shows the table it has, the default one, takes the name into it, and leaves the
+// file as it was; two lines on standard error say which file and why. So the screens, the console
+// and the table read back are those of a fresh folder.
+TEST_F(RecordFile, ATableThatCannotBeReadIsShownFromMemoryAndNeverWrittenOver) {
+  const std::string path = "/run/SPINDR.REC";
+  const struct {
+    const char* what;
+    uint32_t mode;
+    std::optional<FileStep> failingStep;  // on the record file, with EIO, every time
+    int error;
+  } cases[] = {
+      {"mode 000", 0, std::nullopt, EACCES},
+      {"write only", 0200, std::nullopt, EACCES},
+      {"the open fails", 0644, FileStep::kOpen, EIO},
+      {"the read fails", 0644, FileStep::kRead, EIO},
+      {"the close fails", 0644, FileStep::kClose, EIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileSystem disk;
+    ASSERT_TRUE(disk.MakeFolder("/run"));
+    ASSERT_TRUE(disk.WriteFile("/run/SPINDRP.DAT", ReadBytes(SPINDROPPER_DATA_FILE)));
+    ASSERT_TRUE(disk.WriteFile(path, OldTable(), c.mode));
+    FaultInjectingFiles faulty(disk);
+    faulty.beforeStep = [&](const FileStepCall& call) {
+      const bool onTable = call.path == fs::path(path) && !call.onNewFile;
+      return onTable && c.failingStep == call.step ? EIO : 0;
+    };
+
+    const Outcome outcome = Play("/run", &faulty);
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
+    EXPECT_EQ(outcome.console, reference.console);
+    EXPECT_EQ(outcome.tableHash, reference.tableHash);
+    const std::string reason = std::strerror(c.error);
+    EXPECT_EQ(outcome.errors,
+              "Spindropper: the high-score table could not be read, so the file is left as it "
+              "is: " +
+                  path + ": " + reason + "\n" +
+                  "Spindropper: the high-score table was not saved: " + path +
+                  ": it could not be read (" + reason + "), so it is not written over\n");
+    EXPECT_EQ(disk.ReadFile(path), OldTable());
+    EXPECT_EQ(disk.Names("/run"), (std::vector<std::string>{"SPINDR.REC", "SPINDRP.DAT"}));
+  }
+}
+
+// A fault that passes: the first load fails, so the name is not saved over the file; the table
+// read back after it is the file's own, read whole this time.
+TEST_F(RecordFile, AReadFaultThatPassesLeavesTheTableToTheNextLoad) {
+  MemoryFileSystem disk;
+  ASSERT_TRUE(disk.MakeFolder("/run"));
+  ASSERT_TRUE(disk.WriteFile("/run/SPINDRP.DAT", ReadBytes(SPINDROPPER_DATA_FILE)));
+  ASSERT_TRUE(disk.WriteFile("/run/SPINDR.REC", OldTable()));
+  FaultInjectingFiles faulty(disk);
+  int opens = 0;
+  faulty.beforeStep = [&](const FileStepCall& call) {
+    const bool tableOpen = call.step == FileStep::kOpen && call.path.filename() == "SPINDR.REC";
+    return tableOpen && ++opens == 1 ? EIO : 0;
+  };
+  const Outcome outcome = Play("/run", &faulty);
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
+  EXPECT_EQ(opens, 2);
+  EXPECT_NE(outcome.tableHash, reference.tableHash) << "the old table is read back";
+  EXPECT_EQ(disk.ReadFile("/run/SPINDR.REC"), OldTable());
+  EXPECT_NE(outcome.errors.find("was not saved"), std::string::npos) << outcome.errors;
 }
 
 // The game only reads its data file: a read-only copy, as every installed one is, plays as any.

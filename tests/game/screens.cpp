@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "game/play_loop.h"
 #include "game/program.h"
 #include "resources/resource_file_layout.h"
 
@@ -32,7 +33,7 @@ bool AnyNot(const DisplayFrame& frame, int top, int bottom, int left, int right,
 
 Screen ClassifyFrame(const DisplayFrame& frame) {
   // The panel's top row: colour 18 across the whole width, above its text.
-  if (RowsAll(frame, 193, 193, 0, 319, 18)) return Screen::Play;
+  if (RowsAll(frame, kPanelTop, kPanelTop, 0, 319, kPanelColour)) return Screen::Play;
   // The bands of the table, left of its rows, with column 0 black.
   const bool bands = At(frame, 0, 100) == 0 && At(frame, 1, 24) == 23 && At(frame, 319, 24) == 23 &&
                      At(frame, 1, 100) == 19 && At(frame, 1, 199) == 16 &&

@@ -31,7 +31,7 @@ HostEvent Key(uint8_t character, uint8_t scanCode) {
 
 // A player who keeps pressing Enter through the screens, moves and fires, jumps to level 20 so
 // that each game is soon lost, asks to quit and declines, types letters into the names, and at the
-// end quits: keys at moments of the host's clock, not of the game's.
+// end goes on into a game and quits: keys at moments of the host's clock, not of the game's.
 std::vector<std::pair<int64_t, HostEvent>> Player(int64_t startNs) {
   const HostEvent keys[] = {Key(0, 77),   Key(' ', 57), Key(0, 75),   Key('G', 34),
                             Key(' ', 57), Key(27, 1),   Key('n', 49), Key('A', 30),
@@ -43,9 +43,14 @@ std::vector<std::pair<int64_t, HostEvent>> Player(int64_t startNs) {
     at += 90'000'000 + int64_t(random >> 8) % 400'000'000;
     events.emplace_back(at, random % 3 == 0 ? Key(13, 28) : keys[(random >> 4) % 12]);
   }
+  // Whatever screen the last key left: Enter ends a name entry and goes on through the table, the
+  // title and the ready screen into a game, where Esc asks the question and S quits.
   const int64_t end = events.back().first;
-  events.emplace_back(end + 2'000'000'000, Key(27, 1));
-  events.emplace_back(end + 3'000'000'000, Key('S', 31));
+  for (int64_t enter = 1; enter <= 4; ++enter) {
+    events.emplace_back(end + enter * 1'500'000'000, Key(13, 28));
+  }
+  events.emplace_back(end + 8'000'000'000, Key(27, 1));
+  events.emplace_back(end + 9'000'000'000, Key('S', 31));
   events.emplace_back(end + 90'000'000'000, HostEvent{HostEvent::Kind::Close});
   return events;
 }

@@ -139,6 +139,24 @@ test('a first visit: title, ready, play, the game lost and a name taken into the
       nameRow = JSON.stringify(rowOf(namesAfter, place));
       anonymousRow = JSON.stringify(rowOf(namesBefore, place));
       assert.ok(nameRow.includes('1'), 'the name is drawn in ink');
+      // Every player's table lives in the IndexedDB database of the run folder's name: the
+      // program saved its table there, under that folder.
+      const stored = await page.evaluate(() => new Promise((resolve, reject) => {
+        const open = indexedDB.open('/spindropper');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          if (!db.objectStoreNames.contains('FILE_DATA')) {
+            resolve('no database of that name holds files');
+            return;
+          }
+          const read = db.transaction('FILE_DATA').objectStore('FILE_DATA')
+            .get('/spindropper/SPINDR.REC');
+          read.onerror = () => reject(read.error);
+          read.onsuccess = () => resolve(read.result ? read.result.contents.length : 'no table');
+        };
+      }));
+      assert.equal(stored, 140, 'the table is stored in IndexedDB as /spindropper/SPINDR.REC');
       assert.deepEqual(errors, []);
     } finally {
       await context.close();

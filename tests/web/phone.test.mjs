@@ -346,14 +346,27 @@ test('a phone on its side: the controls beside the picture, no zoom or scrolling
 
 // A copy of the built page to serve, and the same with one file changed: a new build, whose
 // service worker the build's own stamping names anew.
+// The world table's module, which the worker keeps only when a page asks for it.
+const LATER = ['spindropper-world.js', 'spindropper-world.wasm'];
+
 function copyOfBuild(name, change) {
   const folder = join(scratch, name);
   cpSync(webFolder, folder, { recursive: true });
   if (change) {
     change(folder);
-    writeFileSync(join(folder, WORKER), stampedWorker(readFileSync(workerTemplate, 'utf8'), folder));
+    writeFileSync(join(folder, WORKER),
+      stampedWorker(readFileSync(workerTemplate, 'utf8'), folder, LATER));
   }
   return folder;
+}
+
+// What a plain page (no world table on its server) has the worker keep: the build but its later
+// files.
+function keptAtInstall(folder) {
+  const build = buildOf(folder, LATER);
+  const kept = { ...build.files };
+  for (const path of build.later) delete kept[path];
+  return { version: build.version, kept };
 }
 
 // What the page's worker keeps: the caches, and each kept file's SHA-256.
@@ -379,8 +392,8 @@ test('a new build served over the old replaces the kept one once, and never half
     const old = copyOfBuild('build-old');
     const next = copyOfBuild('build-new', (folder) =>
       appendFileSync(join(folder, 'page.js'), "\nwindow.spindropperBuild = 'new';\n"));
-    const oldBuild = buildOf(old);
-    const newBuild = buildOf(next);
+    const oldBuild = keptAtInstall(old);
+    const newBuild = keptAtInstall(next);
     assert.notEqual(newBuild.version, oldBuild.version);
     const site = join(scratch, 'site');
     cpSync(old, site, { recursive: true });
@@ -396,7 +409,7 @@ test('a new build served over the old replaces the kept one once, and never half
       };
       await visit();
       await page.waitForFunction(() => document.body.dataset.offline === 'ready', null, { timeout: 30000 });
-      assert.deepEqual(await keptFiles(page), { [`spindropper-${oldBuild.version}`]: oldBuild.files });
+      assert.deepEqual(await keptFiles(page), { [`spindropper-${oldBuild.version}`]: oldBuild.kept });
 
       // A server caught half way: the new worker, but the old page.js. The new worker refuses to
       // be installed, and the old build is kept whole.
@@ -415,7 +428,7 @@ test('a new build served over the old replaces the kept one once, and never half
         return settled;
       });
       assert.equal(outcome, 'redundant');
-      assert.deepEqual(await keptFiles(page), { [`spindropper-${oldBuild.version}`]: oldBuild.files });
+      assert.deepEqual(await keptFiles(page), { [`spindropper-${oldBuild.version}`]: oldBuild.kept });
 
       // The whole new build: the next visit finds it, the page (not started) loads again as the
       // new build, and the old build's cache is gone.
@@ -423,7 +436,7 @@ test('a new build served over the old replaces the kept one once, and never half
       await visit();
       await page.waitForFunction(() => window.spindropperBuild === 'new' &&
         document.body.dataset.offline === 'ready', null, { timeout: 60000 });
-      assert.deepEqual(await keptFiles(page), { [`spindropper-${newBuild.version}`]: newBuild.files });
+      assert.deepEqual(await keptFiles(page), { [`spindropper-${newBuild.version}`]: newBuild.kept });
 
       // As a browser checks that the page installs: the manifest read, an icon, the worker.
       const cdp = await context.newCDPSession(page);

@@ -1,11 +1,13 @@
 // spindropper-headless: the whole game under the virtual host, driven by a replay script.
 //
-//   spindropper-headless [--data FILE] [--out FOLDER] [--quiet] SCRIPT [RUN_FOLDER]
+//   spindropper-headless [--data FILE] [--out FOLDER] [--quiet] [--world URL] SCRIPT [RUN_FOLDER]
 //
 // Prints the game's console output and a "frame N HASH" line for each hash of the script, writes
 // its PNG files, and exits with the game's own exit code (125 when the runner itself could not
 // run). Without a run folder the game runs in a fresh temporary folder holding a copy of the data
-// file, removed afterwards. The script format is in replay/FORMAT.md.
+// file, removed afterwards. The script format is in replay/FORMAT.md. With --world the script
+// plays under a fresh ticket of that world table (its seed the ticket's), recorded, and the run
+// goes to the server through the outbox, as the desktop program's runs do.
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +20,16 @@
 #include <system_error>
 
 #include "game/program.h"
+#include "platform/core/machine.h"
 #include "replay/player.h"
+#if SPINDROPPER_HEADLESS_WORLD
+#include "replay/world/world_api.h"
+#endif
 #include "tools/headless/stop_points.h"
 #include "tools/headless/temporary_folder.h"
+#if SPINDROPPER_HEADLESS_WORLD
+#include "tools/headless/world_send.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -38,6 +47,11 @@ void PrintUsage() {
       "  --out DIR   where PNG files go (default: the run folder, or the current directory\n"
       "              when the run folder is temporary)\n"
       "  --quiet     do not print the game's console output\n"
+      "  --world URL play under a fresh ticket of the world table at URL and send the run\n"
+      "              there once as much time has passed as it lasted (--world-seed today:\n"
+      "              today's seed; --outbox DIR: the outbox, by default\n"
+      "              $XDG_DATA_HOME/spindropper/world-outbox; --send-at-once: no wait, for a\n"
+      "              test server started with --accept-fast-runs)\n"
       "  --kill-before STEP[:N[:SIGNAL]], --kill-during-save MICROSECONDS[:N]\n"
       "              for tests: stop the process at a step of a save, or that long after the\n"
       "              N-th save began (docs/headless.md)\n",
@@ -62,6 +76,10 @@ struct Arguments {
   fs::path scriptPath;
   fs::path runFolder;
   bool quiet = false;
+  std::string world;  // the world table's server; empty: none
+  std::string worldSeed = "fresh";
+  fs::path outbox;
+  bool sendAtOnce = false;
   std::optional<StopPoint> stopPoint;
   std::optional<DelayedStop> delayedStop;
 };
@@ -74,6 +92,25 @@ std::optional<int> ReadArguments(int argc, char** argv, Arguments& arguments) {
     const std::string argument = argv[i];
     if ((argument == "--data" || argument == "--out") && i + 1 < argc) {
       (argument == "--data" ? arguments.dataFile : arguments.outputFolder) = argv[++i];
+    } else if (argument == "--world" && i + 1 < argc) {
+      arguments.world = argv[++i];
+#if SPINDROPPER_HEADLESS_WORLD
+      if (const std::optional<std::string> problem = WorldUrlProblem(arguments.world)) {
+        std::fprintf(stderr, "spindropper-headless: --world %s: %s\n", argv[i], problem->c_str());
+        return kRunnerFailed;
+      }
+#else
+      std::fputs("spindropper-headless: --world needs the native runner (libcurl)\n", stderr);
+      return kRunnerFailed;
+#endif
+    } else if (argument == "--world-seed" && i + 1 < argc) {
+      arguments.worldSeed = argv[++i];
+      if (arguments.worldSeed != "fresh" && arguments.worldSeed != "today") {
+        std::fprintf(stderr, "spindropper-headless: --world-seed %s: fresh or today\n", argv[i]);
+        return kRunnerFailed;
+      }
+    } else if (argument == "--outbox" && i + 1 < argc) {
+      arguments.outbox = argv[++i];
     } else if ((argument == "--kill-before" || argument == "--kill-during-save") && i + 1 < argc) {
       std::string error;
       const bool parsed =
@@ -85,6 +122,8 @@ std::optional<int> ReadArguments(int argc, char** argv, Arguments& arguments) {
                      error.c_str());
         return kRunnerFailed;
       }
+    } else if (argument == "--send-at-once") {
+      arguments.sendAtOnce = true;
     } else if (argument == "--quiet") {
       arguments.quiet = true;
     } else if (argument == "--help" || argument == "-h") {
@@ -157,7 +196,7 @@ int main(int argc, char** argv) {
   }
   const std::string scriptText{std::istreambuf_iterator<char>(scriptFile),
                                std::istreambuf_iterator<char>()};
-  const ScriptParse parse = ParseScript(scriptText);
+  ScriptParse parse = ParseScript(scriptText);
   if (!parse.Ok()) {
     std::fprintf(stderr, "%s: %s\n", arguments.scriptPath.c_str(), parse.error.c_str());
     return kRunnerFailed;
@@ -183,11 +222,39 @@ int main(int argc, char** argv) {
     std::printf("frame %llu %s\n", static_cast<unsigned long long>(frame.retrace),
                 HashText(frame.hash).c_str());
   };
+#if SPINDROPPER_HEADLESS_WORLD
+  std::optional<HeadlessWorldRun> world;
+  if (!arguments.world.empty()) {
+    std::string error;
+    world = StartWorldRun(arguments.world,
+                          arguments.worldSeed == "today" ? WorldSeed::kToday : WorldSeed::kFresh,
+                          parse.script, arguments.runFolder, error);
+    if (!world) {
+      std::fprintf(stderr, "spindropper-headless: %s\n", error.c_str());
+      return kRunnerFailed;
+    }
+    settings.recorder = world->recorder.get();
+    if (arguments.outbox.empty()) arguments.outbox = DefaultOutbox();
+    if (arguments.outbox.empty()) {
+      std::fputs("spindropper-headless: no home folder for the outbox: give --outbox DIR\n",
+                 stderr);
+      return kRunnerFailed;
+    }
+  }
+#endif
   const RunResult result = RunScript(parse.script, settings);
   if (!result.refusal.empty()) {
     std::fprintf(stderr, "%s: %s\n", arguments.scriptPath.c_str(), result.refusal.c_str());
     return kRunnerFailed;
   }
+#if SPINDROPPER_HEADLESS_WORLD
+  if (world) {
+    const int64_t runNs = MachineNowNs();  // the game's time at its end
+    world->recorder->Finish(result.exitCode);
+    std::fflush(stdout);
+    SendWorldRun(arguments.world, arguments.outbox, *world, arguments.sendAtOnce ? 0 : runNs);
+  }
+#endif
   std::fflush(stdout);
   for (uint64_t retrace : result.missedRetraces) {
     std::printf("frame %llu none\n", static_cast<unsigned long long>(retrace));

@@ -1,16 +1,17 @@
 // Writes the page's service worker for the build in FOLDER: the template's BUILD line becomes the
-// build's name (a digest of every file's name and bytes) and each file's SHA-256 (its first 128
-// bits, as hex), every file of the folder but the worker itself. Any change of any file is a new
-// build, which the browsers that keep the page take, once, in place of the old one.
+// build's name (a digest of every file's name and bytes), each file's SHA-256 (its first 128
+// bits, as hex), every file of the folder but the worker itself, and the files LATER that the
+// worker keeps only when a page asks for them (the world table's module). Any change of any file
+// is a new build, which the browsers that keep the page take, once, in place of the old one.
 //
-//   node tools/web/stamp_service_worker.mjs TEMPLATE FOLDER
+//   node tools/web/stamp_service_worker.mjs TEMPLATE FOLDER [LATER...]
 
 import { createHash } from 'node:crypto';
 import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join, relative, sep } from 'node:path';
 
 export const WORKER = 'service_worker.js';
-const UNSTAMPED = "const BUILD = { version: 'unstamped', files: {} };";
+const UNSTAMPED = "const BUILD = { version: 'unstamped', files: {}, later: [] };";
 
 function filesOf(folder, root = folder) {
   const files = [];
@@ -24,8 +25,8 @@ function filesOf(folder, root = folder) {
 
 export const DIGEST_HEX = 32;
 
-// The build of the folder as it is now: its name and each file's digest.
-export function buildOf(folder) {
+// The build of the folder as it is now: its name, each file's digest, and those kept later.
+export function buildOf(folder, later = []) {
   const files = {};
   const build = createHash('sha256');
   for (const path of filesOf(folder).filter((path) => path !== WORKER).sort()) {
@@ -33,20 +34,23 @@ export function buildOf(folder) {
       .slice(0, DIGEST_HEX);
     build.update(`${path} ${files[path]}\n`);
   }
-  return { version: build.digest('hex').slice(0, 16), files };
+  const missing = later.filter((path) => !(path in files));
+  if (missing.length > 0) throw new Error(`not in the folder: ${missing.join(', ')}`);
+  return { version: build.digest('hex').slice(0, 16), files, later };
 }
 
 // The worker's text for the folder as it is now.
-export function stampedWorker(template, folder) {
+export function stampedWorker(template, folder, later = []) {
   if (!template.includes(UNSTAMPED)) throw new Error(`the template has no line ${UNSTAMPED}`);
-  return template.replace(UNSTAMPED, `const BUILD = ${JSON.stringify(buildOf(folder), null, 2)};`);
+  const build = buildOf(folder, later);
+  return template.replace(UNSTAMPED, `const BUILD = ${JSON.stringify(build, null, 2)};`);
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
-  const [template, folder] = process.argv.slice(2);
+  const [template, folder, ...later] = process.argv.slice(2);
   if (!template || !folder) {
-    console.error('usage: node tools/web/stamp_service_worker.mjs TEMPLATE FOLDER');
+    console.error('usage: node tools/web/stamp_service_worker.mjs TEMPLATE FOLDER [LATER...]');
     process.exit(2);
   }
-  writeFileSync(join(folder, WORKER), stampedWorker(readFileSync(template, 'utf8'), folder));
+  writeFileSync(join(folder, WORKER), stampedWorker(readFileSync(template, 'utf8'), folder, later));
 }

@@ -20,16 +20,158 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
   return oddChannels | evenChannels;
 }
 
-// One game row through the palette and the column taps.
-void ConvertRow(const PictureLayout& layout, const uint8_t* row,
-                const std::array<uint32_t, 256>& colours, uint32_t* out) {
-  const ScaleTap* taps = layout.columns.data();
-  const int width = layout.picture.width;
-  for (int x = 0; x < width; ++x) {
-    const ScaleTap tap = taps[x];
-    const uint32_t colour = colours[row[tap.source]];
-    out[x] = tap.weight == 0 ? colour : Blend(colour, colours[row[tap.source + 1]], tap.weight);
+// Eight 16-bit lanes: four pixels, two of their 8-bit channels to a lane.
+typedef uint16_t ChannelLanes __attribute__((vector_size(16)));
+
+// Blend for `count` pixels at once, four at a time: the low and the high byte of each 16-bit lane
+// are mixed apart, as Blend mixes its two pairs of channels, so the result is the same to the bit.
+void BlendRow(const uint32_t* upper, const uint32_t* lower, uint32_t* out, std::size_t count,
+              uint32_t weight) {
+  const ChannelLanes zero{};
+  const ChannelLanes keep = zero + uint16_t(256 - weight);
+  const ChannelLanes mix = zero + uint16_t(weight);
+  const ChannelLanes lowByte = zero + uint16_t(0x00FF);
+  const ChannelLanes highByte = zero + uint16_t(0xFF00);
+  std::size_t x = 0;
+  for (; x + 4 <= count; x += 4) {
+    ChannelLanes a;
+    ChannelLanes b;
+    std::memcpy(&a, upper + x, sizeof a);
+    std::memcpy(&b, lower + x, sizeof b);
+    const ChannelLanes low = ((a & lowByte) * keep + (b & lowByte) * mix) >> 8;
+    const ChannelLanes high = ((a >> 8) * keep + (b >> 8) * mix) & highByte;
+    const ChannelLanes mixed = low | high;
+    std::memcpy(out + x, &mixed, sizeof mixed);
   }
+  for (; x < count; ++x) out[x] = Blend(upper[x], lower[x], weight);
+}
+
+typedef uint32_t FourPixels __attribute__((vector_size(16)));
+
+// Screen columns [left, right) of a row where each game column is `Factor` whole screen columns,
+// from the row's colours (one a game column): whole groups of four game columns are loaded at
+// once and laid out by shuffles, or, four screen columns and more to a game column, written four
+// at a time (the last four of a game column overlapping the ones before); the columns of a game
+// column cut by the rectangle's edge one by one.
+template <int Factor>
+void WidenWhole(const uint32_t* colourRow, int left, int right, uint32_t* out) {
+  int x = left;
+  // The game column cut by the left edge.
+  const int groupStart = (left + Factor - 1) / Factor * Factor;
+  for (; x < right && x < groupStart; ++x) out[x - left] = colourRow[x / Factor];
+  for (; x + 4 * Factor <= right; x += 4 * Factor) {
+    FourPixels four;
+    std::memcpy(&four, colourRow + x / Factor, sizeof four);
+    uint32_t* at = out + (x - left);
+    if constexpr (Factor == 1) {
+      std::memcpy(at, &four, sizeof four);
+    } else if constexpr (Factor == 2) {
+      const FourPixels a = __builtin_shufflevector(four, four, 0, 0, 1, 1);
+      const FourPixels b = __builtin_shufflevector(four, four, 2, 2, 3, 3);
+      std::memcpy(at, &a, sizeof a);
+      std::memcpy(at + 4, &b, sizeof b);
+    } else if constexpr (Factor == 3) {
+      const FourPixels a = __builtin_shufflevector(four, four, 0, 0, 0, 1);
+      const FourPixels b = __builtin_shufflevector(four, four, 1, 1, 2, 2);
+      const FourPixels c = __builtin_shufflevector(four, four, 2, 3, 3, 3);
+      std::memcpy(at, &a, sizeof a);
+      std::memcpy(at + 4, &b, sizeof b);
+      std::memcpy(at + 8, &c, sizeof c);
+    } else {
+      for (int column = 0; column < 4; ++column, at += Factor) {
+        const FourPixels same = FourPixels{} + four[column];
+        for (int copy = 0; copy + 4 < Factor; copy += 4) std::memcpy(at + copy, &same, sizeof same);
+        std::memcpy(at + Factor - 4, &same, sizeof same);
+      }
+    }
+  }
+  for (; x < right; ++x) out[x - left] = colourRow[x / Factor];
+}
+
+void WidenWholeColumns(int factor, const uint32_t* colourRow, int left, int right, uint32_t* out) {
+  switch (factor) {
+    case 1: WidenWhole<1>(colourRow, left, right, out); return;
+    case 2: WidenWhole<2>(colourRow, left, right, out); return;
+    case 3: WidenWhole<3>(colourRow, left, right, out); return;
+    case 4: WidenWhole<4>(colourRow, left, right, out); return;
+    case 5: WidenWhole<5>(colourRow, left, right, out); return;
+    case 6: WidenWhole<6>(colourRow, left, right, out); return;
+    default:
+      for (int x = left; x < right; ++x) out[x - left] = colourRow[x / factor];
+      return;
+  }
+}
+
+// Game columns [first, last] of a row of colours onto the screen columns that show them, into
+// `line` at their own places, by the runs of the columns, or, should the taps not make runs, tap
+// by tap over screen columns [left, right). The game column after `last` must be in `colourRow`
+// too where the screen columns of `last` blend it in.
+void WidenByRuns(const PictureLayout& layout, const uint32_t* colourRow, int first, int last,
+                 int left, int right, uint32_t* line) {
+  if (!layout.columnRuns.empty()) {
+    for (int x = first; x <= last; ++x) {
+      const ColumnRun run = layout.columnRuns[std::size_t(x)];
+      uint32_t* at = line + run.start;
+      const uint32_t colour = colourRow[x];
+      if (run.solid >= 4) {
+        // Four at a time, the last four overlapping the ones before.
+        const FourPixels same = FourPixels{} + colour;
+        for (int copy = 0; copy + 4 < run.solid; copy += 4) std::memcpy(at + copy, &same, 16);
+        std::memcpy(at + run.solid - 4, &same, sizeof same);
+      } else {
+        std::fill_n(at, run.solid, colour);
+      }
+      if (run.weight != 0) at[run.solid] = Blend(colour, colourRow[x + 1], run.weight);
+    }
+    return;
+  }
+  for (int x = left; x < right; ++x) {
+    const ScaleTap tap = layout.columns[std::size_t(x)];
+    const uint32_t colour = colourRow[tap.source];
+    line[x] = tap.weight == 0 ? colour : Blend(colour, colourRow[tap.source + 1], tap.weight);
+  }
+}
+
+// The columns' taps as runs, one a game column; empty where they do not make runs (each game
+// column's taps together, its solid ones before the one blended tap it may have).
+std::vector<ColumnRun> RunsOfTaps(const std::vector<ScaleTap>& taps) {
+  std::vector<ColumnRun> runs(kGameWidth);
+  std::size_t x = 0;
+  for (int source = 0; source < kGameWidth; ++source) {
+    ColumnRun& run = runs[std::size_t(source)];
+    run.start = uint16_t(x);
+    while (x < taps.size() && taps[x].source == source && taps[x].weight == 0) ++x, ++run.solid;
+    if (x < taps.size() && taps[x].source == source) run.weight = taps[x++].weight;
+  }
+  if (x != taps.size() || taps.size() > 0xFFFF) return {};
+  return runs;
+}
+
+// The first screen pixel of an axis whose tap shows game pixel `source` or a later one, alone or
+// blended (taps only go forwards).
+std::size_t FirstShowing(const std::vector<ScaleTap>& taps, int source) {
+  return std::size_t(std::partition_point(taps.begin(), taps.end(),
+                                          [&](const ScaleTap& tap) {
+                                            return tap.source + (tap.weight != 0 ? 1 : 0) < source;
+                                          }) -
+                     taps.begin());
+}
+
+// The first screen pixel of an axis whose tap shows nothing before game pixel `source`.
+std::size_t FirstFrom(const std::vector<ScaleTap>& taps, int source) {
+  return std::size_t(
+      std::partition_point(taps.begin(), taps.end(),
+                           [&](const ScaleTap& tap) { return tap.source < source; }) -
+      taps.begin());
+}
+
+// Whether every game column is `factor` whole screen columns.
+bool WholeColumns(const std::vector<ScaleTap>& taps, int factor) {
+  if (factor <= 0 || taps.size() != std::size_t(kGameWidth) * std::size_t(factor)) return false;
+  for (std::size_t x = 0; x < taps.size(); ++x) {
+    if (taps[x].weight != 0 || taps[x].source != x / std::size_t(factor)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -108,40 +250,33 @@ PictureLayout LayOutPicture(ScalingMode mode, int windowWidth, int windowHeight)
   }
   layout.columns = AxisTaps(mode, kGameWidth, layout.picture.width);
   layout.rows = AxisTaps(mode, kGameHeight, layout.picture.height);
+  const int factor = layout.picture.width / kGameWidth;
+  if (WholeColumns(layout.columns, factor)) layout.columnFactor = factor;
+  layout.columnRuns = RunsOfTaps(layout.columns);
   return layout;
-}
-
-std::vector<RowBand> ChangedBands(const PictureLayout& layout,
-                                  std::span<const uint8_t> changedGameRows) {
-  // Bands fewer rows apart than this are sent as one: each band is a request to the window system.
-  constexpr int kMergeGapRows = 8;
-  std::vector<RowBand> bands;
-  const int height = int(layout.rows.size());
-  for (int y = 0; y < height; ++y) {
-    const ScaleTap tap = layout.rows[std::size_t(y)];
-    auto changed = [&](std::size_t row) {
-      return row < changedGameRows.size() && changedGameRows[row] != 0;
-    };
-    if (!changed(tap.source) && !(tap.weight != 0 && changed(tap.source + 1u))) continue;
-    if (!bands.empty() && y - bands.back().last <= kMergeGapRows) {
-      bands.back().last = y + 1;
-    } else {
-      bands.push_back(RowBand{y, y + 1});
-    }
-  }
-  return bands;
 }
 
 void PaintPicture(const PictureLayout& layout, std::span<const uint8_t> pixels,
                   const std::array<uint32_t, 256>& colours, uint32_t* target, int pitchPixels,
                   std::vector<uint32_t>& lines) {
-  const RowBand all{0, layout.picture.height};
-  PaintPictureRows(layout, pixels, colours, target, pitchPixels, lines, std::span(&all, 1));
+  PaintPictureRects(layout, pixels, colours, target, pitchPixels, lines,
+                    std::span(&layout.picture, 1));
 }
 
-void PaintPictureRows(const PictureLayout& layout, std::span<const uint8_t> pixels,
-                      const std::array<uint32_t, 256>& colours, uint32_t* target, int pitchPixels,
-                      std::vector<uint32_t>& lines, std::span<const RowBand> bands) {
+PictureRect ScreenRectOf(const PictureLayout& layout, const PictureRect& gameRect) {
+  if (gameRect.width <= 0 || gameRect.height <= 0) return PictureRect{};
+  const std::size_t left = FirstShowing(layout.columns, gameRect.x);
+  const std::size_t right = FirstFrom(layout.columns, gameRect.x + gameRect.width);
+  const std::size_t top = FirstShowing(layout.rows, gameRect.y);
+  const std::size_t bottom = FirstFrom(layout.rows, gameRect.y + gameRect.height);
+  if (left >= right || top >= bottom) return PictureRect{};
+  return PictureRect{layout.picture.x + int(left), layout.picture.y + int(top), int(right - left),
+                     int(bottom - top)};
+}
+
+void PaintPictureRects(const PictureLayout& layout, std::span<const uint8_t> pixels,
+                       const std::array<uint32_t, 256>& colours, uint32_t* target, int pitchPixels,
+                       std::vector<uint32_t>& lines, std::span<const PictureRect> rects) {
   const PictureRect& picture = layout.picture;
   if (pixels.size() < std::size_t(kGameWidth) * kGameHeight || picture.width <= 0 ||
       picture.height <= 0 || layout.columns.size() != std::size_t(picture.width) ||
@@ -149,36 +284,74 @@ void PaintPictureRows(const PictureLayout& layout, std::span<const uint8_t> pixe
     return;
   }
   const std::size_t width = std::size_t(picture.width);
-  lines.resize(2 * width);
-  // Two converted game rows, kept while the screen rows walk down: the one a row shows and the one
-  // after it, which a blended row mixes in.
-  uint32_t* converted[2] = {lines.data(), lines.data() + width};
-  int convertedRow[2] = {-1, -1};
-  auto line = [&](int gameRow) -> const uint32_t* {
-    for (int slot = 0; slot < 2; ++slot) {
-      if (convertedRow[slot] == gameRow) return converted[slot];
-    }
-    // The slot of the lower row is no longer needed: rows only go down.
-    const int slot = convertedRow[0] < convertedRow[1] ? 0 : 1;
-    ConvertRow(layout, pixels.data() + std::size_t(gameRow) * kGameWidth, colours, converted[slot]);
-    convertedRow[slot] = gameRow;
-    return converted[slot];
-  };
+  const int factor = layout.columnFactor;
+  // Two converted game rows (their colours, and their screen line where the columns are not whole),
+  // and room to blend two.
+  lines.resize(2 * width + 3 * kGameWidth);
+  uint32_t* blendColours = lines.data() + 2 * width + 2 * kGameWidth;
 
-  for (const RowBand& band : bands) {
-    const int first = std::max(band.first, 0);
-    const int last = std::min(band.last, picture.height);
-    uint32_t* out = target + std::ptrdiff_t(picture.y + first) * pitchPixels + picture.x;
-    for (int y = first; y < last; ++y, out += pitchPixels) {
+  for (const PictureRect& rect : rects) {
+    // The rectangle within the picture, counted from the picture's corner.
+    const int left = std::max(rect.x - picture.x, 0);
+    const int right = std::min(rect.x + rect.width - picture.x, picture.width);
+    const int top = std::max(rect.y - picture.y, 0);
+    const int bottom = std::min(rect.y + rect.height - picture.y, picture.height);
+    if (left >= right || top >= bottom) continue;
+    const std::size_t count = std::size_t(right - left);
+    // The game columns its screen columns show, and the one blended in after the last of them.
+    const int first = layout.columns[std::size_t(left)].source;
+    const int last = layout.columns[std::size_t(right - 1)].source;
+    const int lastConverted = std::min(last + 1, kGameWidth - 1);
+
+    // Two game rows through the palette, kept while the screen rows walk down: the one a row
+    // shows and the one after it, which a blended row mixes in. Each is converted once.
+    struct Converted {
+      int gameRow = -1;
+      uint32_t* colours = nullptr;
+      uint32_t* line = nullptr;
+    };
+    Converted slots[2] = {{-1, lines.data() + 2 * width, lines.data()},
+                          {-1, lines.data() + 2 * width + kGameWidth, lines.data() + width}};
+    auto convert = [&](int gameRow) -> const Converted& {
+      for (const Converted& slot : slots) {
+        if (slot.gameRow == gameRow) return slot;
+      }
+      // The slot of the lower row is no longer needed: rows only go down.
+      Converted& slot = slots[slots[0].gameRow < slots[1].gameRow ? 0 : 1];
+      const uint8_t* row = pixels.data() + std::size_t(gameRow) * kGameWidth;
+      for (int x = first; x <= lastConverted; ++x) slot.colours[x] = colours[row[x]];
+      if (factor == 0) WidenByRuns(layout, slot.colours, first, last, left, right, slot.line);
+      slot.gameRow = gameRow;
+      return slot;
+    };
+
+    uint32_t* out = target + std::ptrdiff_t(picture.y + top) * pitchPixels + picture.x + left;
+    for (int y = top; y < bottom; ++y, out += pitchPixels) {
       const ScaleTap tap = layout.rows[std::size_t(y)];
-      const uint32_t* upper = line(tap.source);
-      if (tap.weight == 0) {
-        std::memcpy(out, upper, width * sizeof(uint32_t));
+      if (factor > 0) {
+        // Whole screen columns copy their game column, so a row is widened straight into the
+        // window, and a blended row mixes the two game rows' colours before it is widened: a
+        // third of the work or less. A row that shows the same as the row above is copied.
+        if (tap.weight == 0 && y > top && layout.rows[std::size_t(y - 1)] == tap) {
+          std::memcpy(out, out - pitchPixels, count * sizeof(uint32_t));
+        } else if (tap.weight == 0) {
+          WidenWholeColumns(factor, convert(tap.source).colours, left, right, out);
+        } else {
+          const Converted& lower = convert(tap.source + 1);
+          const Converted& upper = convert(tap.source);  // still converted: the slots hold both
+          BlendRow(upper.colours + first, lower.colours + first, blendColours + first,
+                   std::size_t(last - first + 1), tap.weight);
+          WidenWholeColumns(factor, blendColours, left, right, out);
+        }
         continue;
       }
-      const uint32_t* lower = line(tap.source + 1);
-      upper = line(tap.source);  // still converted: the two slots hold exactly these rows
-      for (std::size_t x = 0; x < width; ++x) out[x] = Blend(upper[x], lower[x], tap.weight);
+      if (tap.weight == 0) {
+        std::memcpy(out, convert(tap.source).line + left, count * sizeof(uint32_t));
+        continue;
+      }
+      const Converted& lower = convert(tap.source + 1);
+      const Converted& upper = convert(tap.source);
+      BlendRow(upper.line + left, lower.line + left, out, count, tap.weight);
     }
   }
 }

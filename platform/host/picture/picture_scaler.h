@@ -44,6 +44,14 @@ struct ScaleTap {
   constexpr bool operator==(const ScaleTap&) const = default;
 };
 
+// The screen columns of one game column, left to right from `start`: `solid` of them show it alone,
+// then, where `weight` is not 0, one blends it with the next game column by `weight` / 256.
+struct ColumnRun {
+  uint16_t start = 0;
+  uint16_t solid = 0;
+  uint16_t weight = 0;
+};
+
 // Where the picture lies in the window, and which game column and row each of its screen columns
 // and rows shows.
 struct PictureLayout {
@@ -52,6 +60,9 @@ struct PictureLayout {
   PictureRect picture;
   std::vector<ScaleTap> columns;  // picture.width taps over the 320 game columns
   std::vector<ScaleTap> rows;     // picture.height taps over the 200 game rows
+  // Where every game column is this many whole screen columns (960 = 3 x 320), 0 elsewhere.
+  int columnFactor = 0;
+  std::vector<ColumnRun> columnRuns;  // the column taps, a run for each game column
 };
 
 inline constexpr int kGameWidth = 320;
@@ -76,31 +87,27 @@ PictureLayout LayOutPicture(ScalingMode mode, int windowWidth, int windowHeight)
 // Paints the picture into a buffer of 32-bit pixels laid out as the window (`pitchPixels` pixels
 // a row, at least layout.windowWidth, and layout.windowHeight rows). `colours` are the 256 palette
 // entries in the buffer's own pixel format; blends mix each 8-bit channel alike, so any format of
-// four 8-bit channels works. Each game row is converted once, screen rows that show the same game
-// row are copied from it, and a blended row is mixed from two converted rows; `lines` is scratch
-// room for two converted rows, kept by the caller between frames. The bars are left alone
-// (PaintBars). A frame of fewer than 64000 pixels paints nothing.
+// four 8-bit channels works. Each game row is converted through the palette once (and, where each
+// game column is a whole number of screen columns, widened without looking at the column taps),
+// screen rows that show the same game row are copied from it, and a blended row is mixed from two
+// converted rows, four pixels at a time; `lines` is scratch room for two converted rows, kept by
+// the caller between frames. The bars are left alone (PaintBars). A frame of fewer than 64000
+// pixels paints nothing.
 void PaintPicture(const PictureLayout& layout, std::span<const uint8_t> pixels,
                   const std::array<uint32_t, 256>& colours, uint32_t* target, int pitchPixels,
                   std::vector<uint32_t>& lines);
 
-// A band of the picture's screen rows, [first, last), counted from the picture's top.
-struct RowBand {
-  int first = 0;
-  int last = 0;
-  constexpr bool operator==(const RowBand&) const = default;
-};
+// The rectangle of the window (in its pixels) that shows the game pixels of `gameRect`: every
+// screen column and row that shows any of them, alone or blended with a neighbour (so a blended
+// mode widens it by the blended pixel at each edge). Empty for an empty rectangle.
+PictureRect ScreenRectOf(const PictureLayout& layout, const PictureRect& gameRect);
 
-// The screen rows that show any game row flagged in `changedGameRows` (one flag a game row; a
-// blended row shows two), as bands in order, those closer than a few rows merged. Only these need
-// painting again when the rest of the window still holds the frame before.
-std::vector<RowBand> ChangedBands(const PictureLayout& layout,
-                                  std::span<const uint8_t> changedGameRows);
-
-// PaintPicture for the rows of `bands` alone.
-void PaintPictureRows(const PictureLayout& layout, std::span<const uint8_t> pixels,
-                      const std::array<uint32_t, 256>& colours, uint32_t* target, int pitchPixels,
-                      std::vector<uint32_t>& lines, std::span<const RowBand> bands);
+// PaintPicture for the window's rectangles `rects` alone (in its pixels; what lies outside the
+// picture is left alone). Only these need painting again when the rest of the window still holds
+// the frame before.
+void PaintPictureRects(const PictureLayout& layout, std::span<const uint8_t> pixels,
+                       const std::array<uint32_t, 256>& colours, uint32_t* target, int pitchPixels,
+                       std::vector<uint32_t>& lines, std::span<const PictureRect> rects);
 
 // Fills what the picture does not cover with `black`.
 void PaintBars(const PictureLayout& layout, uint32_t black, uint32_t* target, int pitchPixels);

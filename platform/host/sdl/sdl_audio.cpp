@@ -1,5 +1,9 @@
 // The SDL host's audio output: the device, its callback and the hand-over to the mixer.
 
+#include <cstdio>
+#include <string>
+
+#include "platform/host/sdl/library_lines.h"
 #include "platform/host/sdl/sdl_host.h"
 
 namespace {
@@ -9,8 +13,19 @@ constexpr int kAudioBufferFrames = 512;
 
 }  // namespace
 
+// ALSA's lines of its search for a device are held while SDL opens one. Where the machine has no
+// sound card they say only that, at every start, as the game's own line does; where it has one
+// that could not be opened (busy, not the player's), they are the reason, and follow one line of
+// SDL's.
 void SdlHost::OpenAudio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  const HeldLibraryLines probe;
+  auto sayWhyWithACard = [&](const std::string& why) {
+    if (!HasSoundCardDevice()) return;
+    std::string lines = "Spindropper: the sound card could not be opened: " + why + "\n";
+    for (const std::string& line : probe.Lines()) lines += line + "\n";
+    std::fputs(lines.c_str(), stderr);
+  };
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return sayWhyWithACard(SDL_GetError());
   SDL_AudioSpec wanted{};
   wanted.freq = kAudioRateHz;
   wanted.format = AUDIO_S16SYS;
@@ -22,6 +37,7 @@ void SdlHost::OpenAudio() {
   wanted.userdata = mixer_.get();
   audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (audioDevice_ == 0) {
+    sayWhyWithACard(SDL_GetError());
     mixer_.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;

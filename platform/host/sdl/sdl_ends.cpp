@@ -2,8 +2,18 @@
 // button (the break key's way: "^C", the exit procedures, exit code 255):
 //
 // - SIGINT and SIGTERM: SDL's own handlers turn them into its quit event.
-// - SIGHUP (the terminal closed) and SIGQUIT (Ctrl+\): their default actions end the process at
-//   once, without the exit procedures; a handler here notes them for the main thread.
+// - Every other signal whose default action ends the process from outside it: SIGHUP (the
+//   terminal closed), SIGQUIT (Ctrl+\), SIGUSR1 and SIGUSR2 (a script's), SIGALRM, SIGVTALRM and
+//   SIGPROF (timers), SIGXCPU (the CPU time limit), SIGPWR (the power failing) and SIGIO. Their
+//   default actions end the process at once, without the exit procedures: --record's replay lost
+//   its closing lines. A handler here notes them for the main thread. The real-time signals are
+//   left to the libraries that claim them, and a signal ignored on purpose (nohup) stays so.
+// - SIGPIPE and SIGXFSZ, raised by a write to a closed pipe or past the file size limit, are
+//   ignored: the write fails with EPIPE or EFBIG instead, as any failed write, and the game goes
+//   on (a save that fails so keeps the old table). A reader of the game's output that went away
+//   ended the game at its next line.
+// - The program's own faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS) keep
+//   their default actions: nothing can go on after them.
 // - A lost connection to the X server: Xlib's default handler for it prints a line and calls
 //   exit(1), the code of a confirmed quit, from inside whatever SDL call noticed it. SDL 2.26 puts
 //   no handler of its own there. With Xlib 1.7 or later both of Xlib's steps (the IO error handler
@@ -33,10 +43,19 @@ volatile std::sig_atomic_t displayLost = 0;
 
 struct SavedSignal {
   int number = 0;
+  bool ends = true;  // taken as the close button; else ignored
   struct sigaction action {};
   bool replaced = false;
 };
-SavedSignal savedSignals[] = {{SIGHUP, {}, false}, {SIGQUIT, {}, false}};
+SavedSignal savedSignals[] = {
+    {SIGHUP, true, {}, false},   {SIGQUIT, true, {}, false},  {SIGUSR1, true, {}, false},
+    {SIGUSR2, true, {}, false},  {SIGALRM, true, {}, false},  {SIGVTALRM, true, {}, false},
+    {SIGPROF, true, {}, false},  {SIGXCPU, true, {}, false},  {SIGIO, true, {}, false},
+#if defined(SIGPWR)
+    {SIGPWR, true, {}, false},
+#endif
+    {SIGPIPE, false, {}, false}, {SIGXFSZ, false, {}, false},
+};
 
 extern "C" void NoteEndSignal(int) { endSignal = 1; }
 
@@ -73,7 +92,7 @@ void SdlHost::StartWatchingEnds() {
     // A signal ignored on purpose (nohup) stays ignored.
     if (current.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
-    action.sa_handler = NoteEndSignal;
+    action.sa_handler = saved.ends ? NoteEndSignal : SIG_IGN;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     saved.replaced = sigaction(saved.number, &action, &saved.action) == 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/host/sdl/library_lines.h"
 #include "platform/host/sdl/sdl_keys.h"
 #include "platform/host/sdl/sdl_painters.h"
 
@@ -33,6 +34,30 @@ bool SdlDriverShowsNothing(const char* driver, const char* wanted) {
   // The variable may name several drivers, separated by commas.
   const std::string list = std::string(",") + wanted + ",";
   return list.find("," + name + ",") == std::string::npos;
+}
+
+std::string NoDisplayLine(const char* display, const char* waylandDisplay, const char* videoDriver,
+                          const std::string& sdlError) {
+  auto set = [](const char* value) { return value && *value; };
+  std::string why;
+  if (set(videoDriver)) {
+    why = std::string("SDL_VIDEODRIVER=") + videoDriver + " gave none that shows";
+  } else if (set(display) && set(waylandDisplay)) {
+    why = std::string("neither the X display \"") + display +
+          "\" (DISPLAY) nor the Wayland display \"" + waylandDisplay +
+          "\" (WAYLAND_DISPLAY) answered";
+  } else if (set(display)) {
+    why = std::string("the X display \"") + display + "\" (DISPLAY) did not answer";
+  } else if (set(waylandDisplay)) {
+    why = std::string("the Wayland display \"") + waylandDisplay +
+          "\" (WAYLAND_DISPLAY) did not answer";
+  } else {
+    why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  }
+  if (!sdlError.empty()) why += "; SDL: " + sdlError;
+  return "Spindropper: no display could be opened: " + why +
+         ". The game needs a window: start it on a desktop, from its menu or a terminal there, or "
+         "set DISPLAY (X11) or WAYLAND_DISPLAY (Wayland) to a display of yours.";
 }
 
 void PushSdlKey(SDL_Scancode scancode, SDL_Keycode key, const char* text) {
@@ -63,9 +88,21 @@ SdlHost::SdlHost(SdlHostSettings settings)
   ParseRendererSetting(settings_.renderer, renderer_);
   ParsePresentationSetting(settings_.presentation, presentation_);
   ParseScalingMode(settings_.scaling, scaling_);
-  videoReady_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GetNumVideoDisplays() > 0 &&
-                !SdlDriverShowsNothing(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"));
-  if (!videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  {
+    // Wayland's "XDG_RUNTIME_DIR is invalid or not set" where no display is: the line of
+    // NoDisplayLine says instead what the player needs to know.
+    const HeldLibraryLines quietProbe;
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const std::string sdlError = started ? std::string() : SDL_GetError();
+    videoReady_ =
+        started && SDL_GetNumVideoDisplays() > 0 &&
+        !SdlDriverShowsNothing(SDL_GetCurrentVideoDriver(), std::getenv("SDL_VIDEODRIVER"));
+    if (!videoReady_) {
+      noDisplayLine_ = NoDisplayLine(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                                     std::getenv("SDL_VIDEODRIVER"), sdlError);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+  }
   if (!settings_.soundOff) OpenAudio();
   // Gamepads already plugged in are announced as added, as later ones are.
   gamepadsReady_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -95,9 +132,10 @@ int64_t SdlHost::NowNs() { return SteadyNowNs(); }
 // Never spins. A plain wait does not look at SDL's events at all: the machine pumps them once a
 // retrace while the window shows, and without a window the only event that can come is the
 // terminal's break, which SDL reports as a quit: it is looked for at least every 50 ms. A wait for
-// input blocks in SDL's event wait for all but the last two milliseconds (its timeout counts in
-// whole milliseconds and may wake late), and a precise sleep takes the rest. Where frames go to
-// the window at the monitor's syncs, either wait wakes before a sync to show a waiting frame.
+// input blocks in SDL's event wait alone, its timeout rounded up to whole milliseconds: it wakes
+// once, at most a millisecond late (the machine's time does not care; a frame reaches the window
+// that much later). Where frames go to the window at the monitor's syncs, either wait wakes
+// before a sync to show a waiting frame.
 void SdlHost::WaitUntil(int64_t deadlineNs) { SleepPresenting(deadlineNs, false); }
 
 void SdlHost::WaitForInput(int64_t deadlineNs) { SleepPresenting(deadlineNs, true); }
@@ -124,8 +162,10 @@ void SdlHost::SleepPresenting(int64_t deadlineNs, bool forInput) {
       while (SDL_PollEvent(&event)) HandleEvent(event);
       continue;
     }
-    if (forInput && remainingNs > 3'000'000) {
-      const int64_t waitMs = std::min<int64_t>(remainingNs / 1'000'000 - 2, 100);
+    if (forInput && remainingNs > 1'000'000) {
+      // Rounded up to SDL's whole milliseconds: one wake at most a millisecond after the
+      // deadline, where a precise sleep for the last of it would wake the host twice a wait.
+      const int64_t waitMs = std::min<int64_t>((remainingNs + 999'999) / 1'000'000, 100);
       SDL_Event event;
       if (SDL_WaitEventTimeout(&event, int(waitMs))) {
         HandleEvent(event);

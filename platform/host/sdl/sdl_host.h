@@ -11,11 +11,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/host/host.h"
 #include "platform/host/keyboard/pc_keyboard.h"
 #include "platform/host/keyboard/player_input.h"
+#include "platform/host/picture/changed_pixels.h"
 #include "platform/host/picture/frame_pacing.h"
 #include "platform/host/picture/picture_scaler.h"
 #include "platform/host/picture/present_path.h"
@@ -26,6 +28,12 @@
 // Whether SDL's video driver shows nothing a player could see: its "offscreen" and "dummy"
 // drivers, unless SDL_VIDEODRIVER (`wanted`, null when unset) names them.
 bool SdlDriverShowsNothing(const char* driver, const char* wanted);
+
+// The line that tells the player no display could be opened, why (from the variables the video
+// drivers look at, and SDL's error when it gave one) and what to do. The game's own message, that
+// the video is not VGA, says nothing a player of today can act on.
+std::string NoDisplayLine(const char* display, const char* waylandDisplay, const char* videoDriver,
+                          const std::string& sdlError);
 
 // Puts a key's press, the text it types (when `text` is not null) and its release into SDL's event
 // queue, as the window system sends them: for the benchmarks that play the real host.
@@ -48,6 +56,8 @@ class SdlHost final : public Host {
   TimeOfDay LocalTime() override;
   void WriteConsole(std::string_view utf8) override;
   bool CanOpenDisplay() override { return videoReady_; }
+  // Without a display: the line for standard error that says so (NoDisplayLine); else empty.
+  const std::string& NoDisplayText() const { return noDisplayLine_; }
   void OpenDisplay() override;
   void CloseDisplay() override;
   void PresentFrame(const DisplayFrame& frame) override;
@@ -91,8 +101,9 @@ class SdlHost final : public Host {
   void ApplySoundLevel();
   void SayOnStandardError(const std::string& line);
   void TakeScreenshot();
-  // The ends that come from outside the window (sdl_ends.cpp): SIGHUP and SIGQUIT, and a lost
-  // connection to the X server, each taken as the window's close button.
+  // The ends that come from outside the window (sdl_ends.cpp): the signals that would end the
+  // process (SIGHUP, SIGQUIT, SIGUSR1 and the like) and a lost connection to the X server, each
+  // taken as the window's close button; SIGPIPE and SIGXFSZ ignored.
   void StartWatchingEnds();
   void StopWatchingEnds();
   void WatchDisplayConnection();  // with a window open
@@ -109,6 +120,7 @@ class SdlHost final : public Host {
   PresentationSetting presentation_ = PresentationSetting::Auto;
   ScalingMode scaling_ = ScalingMode::Sharp;
   bool videoReady_ = false;
+  std::string noDisplayLine_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Painter> painter_;
   PresentPath path_ = PresentPath::Software;
@@ -120,7 +132,7 @@ class SdlHost final : public Host {
   // a screenshot takes it.
   std::vector<uint8_t> keptPixels_;
   std::array<uint8_t, 768> keptPalette_{};
-  std::array<uint8_t, kGameHeight> changedRows_{};  // game rows changed since the last shown
+  ChangedPixels changed_;  // game pixels changed since the last frame shown
   uint64_t keptRetrace_ = 0;
   bool kept_ = false;
   bool paletteChanged_ = true;

@@ -24,20 +24,23 @@ std::vector<Setting> SettingsOf(SdlHostSettings& settings) {
       "W=Up S=Down\". Keys are named A to Z, 0 to 9, F1 to F7, Enter, Esc, Space, Tab, Up, Down, "
       "Left, Right, Home, End, PgUp, PgDn, Ins, Del, KP0 to KP9 and the like; a keystroke is such "
       "a name, one character or a code/scan pair (0/72). A remapped letter no longer types "
-      "itself in the name entry.",
+      "itself in the name entry. Given more than once, the pairs are joined.",
       settings.keys);
   keys.check = [](const std::string& text) { return ErrorIfAny(ParseKeyRemap(text).error); };
+  keys.joinsRepeats = true;
   Setting gamepad = TextSetting(
       "gamepad", "SPINDROPPER_GAMEPAD", "MAP",
       "Change what the gamepad's controls give, as CONTROL=KEYSTROKE pairs (or CONTROL=none): "
       "\"B=none LeftShoulder=G\". The controls are A, B, X, Y, Back, Start, LeftShoulder, "
       "RightShoulder, DpadUp, DpadDown, DpadLeft, DpadRight, StickUp, StickDown, StickLeft and "
       "StickRight; by default the d-pad and the left stick are the arrow keys, A and B fire, "
-      "Start is Enter, Back is Esc, X is S and Y is N.",
+      "Start is Enter, Back is Esc, X is S and Y is N. Given more than once, the pairs are "
+      "joined.",
       settings.gamepad);
   gamepad.check = [](const std::string& text) {
     return ErrorIfAny(ParseGamepadMapping(text).error);
   };
+  gamepad.joinsRepeats = true;
   return {
       FlagSetting(
           "fullscreen", "SPINDROPPER_FULLSCREEN",

@@ -47,7 +47,7 @@ class SurfacePainter final : public Painter {
   void Invalidate() override { barsNeeded_ = true; }
 
   bool Paint(std::span<const uint8_t> pixels, std::span<const uint8_t> palette, bool paletteChanged,
-             std::span<const uint8_t> changedRows) override {
+             const ChangedPixels& changed) override {
     SDL_Surface* target = Target();
     if (!target) return false;
     if (paletteChanged || coloursStale_) {
@@ -62,25 +62,27 @@ class SurfacePainter final : public Painter {
       black_ = SDL_MapRGB(target->format, 0, 0, 0);
       coloursStale_ = false;
     }
-    // The surface keeps the last frame painted: after the first, only the screen rows that show a
-    // changed game row are painted and sent, unless everything changed.
+    // The surface keeps the last frame painted: after the first, only the rectangles of the
+    // window that show changed game pixels are painted and sent, unless everything changed.
     const bool everything = barsNeeded_ || paletteChanged;
-    const PictureRect& p = layout_.picture;
-    std::vector<RowBand> bands;
+    pictureRects_.clear();
     if (everything) {
-      bands.push_back(RowBand{0, p.height});
+      pictureRects_.push_back(layout_.picture);
     } else {
-      bands = ChangedBands(layout_, changedRows);
+      for (const PictureRect& changedRect : changed.Rectangles()) {
+        const PictureRect shown = ScreenRectOf(layout_, changedRect);
+        if (shown.width > 0 && shown.height > 0) pictureRects_.push_back(shown);
+      }
     }
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
     auto* out = static_cast<uint32_t*>(target->pixels);
     const int pitchPixels = target->pitch / 4;
     if (barsNeeded_) PaintBars(layout_, black_, out, pitchPixels);
-    PaintPictureRows(layout_, pixels, colours_, out, pitchPixels, lines_, bands);
+    PaintPictureRects(layout_, pixels, colours_, out, pitchPixels, lines_, pictureRects_);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     rects_.clear();
-    for (const RowBand& band : bands) {
-      rects_.push_back(SDL_Rect{p.x, p.y + band.first, p.width, band.last - band.first});
+    for (const PictureRect& rect : pictureRects_) {
+      rects_.push_back(SDL_Rect{rect.x, rect.y, rect.width, rect.height});
     }
     if (staging_) {
       for (SDL_Rect& rect : rects_) {
@@ -114,6 +116,7 @@ class SurfacePainter final : public Painter {
   std::array<uint32_t, 256> colours_{};
   uint32_t black_ = 0;
   std::vector<uint32_t> lines_;
+  std::vector<PictureRect> pictureRects_;
   std::vector<SDL_Rect> rects_;
   bool coloursStale_ = true;
   bool barsNeeded_ = true;
@@ -176,7 +179,7 @@ class RendererPainter final : public Painter {
   }
 
   bool Paint(std::span<const uint8_t> pixels, std::span<const uint8_t> palette, bool paletteChanged,
-             std::span<const uint8_t>) override {
+             const ChangedPixels&) override {
     if (!texture_ || pixels.size() < std::size_t(kGameWidth) * kGameHeight) return false;
     if (paletteChanged) ExpandDacPalette(palette, colours_);
     void* locked = nullptr;

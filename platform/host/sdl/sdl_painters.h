@@ -3,8 +3,8 @@
 //
 //   software     the host's own pass (picture_scaler.h) paints the palette and the scaling
 //                straight into the window's surface, which SDL hands to the window system as it
-//                is (a shared-memory put on X11); nothing but the picture's rectangle is sent
-//                after the first frame
+//                is (a shared-memory put on X11); after the first frame, only the rectangles
+//                that show changed game pixels are painted and sent
 //   accelerated  SDL's renderer: display memory through the palette into a 320x200 streaming
 //                texture, scaled by the GPU; the sharp mode goes through a texture of a whole
 //                multiple of 320x200 scaled with nearest neighbour, then linearly to the window
@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 
+#include "platform/host/picture/changed_pixels.h"
 #include "platform/host/picture/picture_scaler.h"
 #include "platform/host/picture/present_path.h"
 
@@ -25,11 +26,11 @@ class Painter {
   // Lays the picture out again for a window of this real size in pixels.
   virtual void LayOut(int width, int height) = 0;
   // Paints the frame and hands it to the window. `paletteChanged` when the DAC differs from the
-  // last frame painted; `changedRows` flags the game rows that differ from it (a painter whose
-  // window keeps the last frame paints only those). False when the window could not take it (lay
-  // out again and retry).
+  // last frame painted; `changed` marks the game pixels that differ from it (a painter whose
+  // window keeps the last frame paints only the rectangles that cover them). False when the
+  // window could not take it (lay out again and retry).
   virtual bool Paint(std::span<const uint8_t> pixels, std::span<const uint8_t> palette,
-                     bool paletteChanged, std::span<const uint8_t> changedRows) = 0;
+                     bool paletteChanged, const ChangedPixels& changed) = 0;
   // The window lost what it showed (it was exposed): the next Paint paints all of it.
   virtual void Invalidate() {}
   // Whether the window system waits for the monitor's vertical sync at each present.

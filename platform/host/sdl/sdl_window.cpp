@@ -48,7 +48,7 @@ void SdlHost::OpenDisplay() {
   keptPixels_.assign(kFramePixels, 0);
   keptPalette_.fill(0);
   kept_ = false;
-  changedRows_.fill(1);
+  changed_.MarkAll();
   paletteChanged_ = true;
   layOutAgain_ = true;
   drawAgain_ = true;
@@ -107,19 +107,20 @@ void SdlHost::ChooseTiming() {
 
 void SdlHost::PresentFrame(const DisplayFrame& frame) {
   if (!painter_) return;
-  // Row by row against the frame kept: the rows that differ are kept and flagged for painting.
+  // Row by row against the frame kept: the rows that differ are kept, and their pixels that
+  // differ are marked for painting.
   bool pixelsChanged = !kept_ || frame.pixels.size() < kFramePixels;
   if (frame.pixels.size() < kFramePixels) {
     std::fill(keptPixels_.begin(), keptPixels_.end(), uint8_t(0));
     std::copy(frame.pixels.begin(), frame.pixels.end(), keptPixels_.begin());
-    changedRows_.fill(1);
+    changed_.MarkAll();
   } else {
+    if (!kept_) changed_.MarkAll();
     for (int row = 0; row < kGameHeight; ++row) {
-      const auto from = frame.pixels.begin() + std::ptrdiff_t(row) * kGameWidth;
-      const auto kept = keptPixels_.begin() + std::ptrdiff_t(row) * kGameWidth;
-      if (kept_ && std::equal(from, from + kGameWidth, kept)) continue;
+      const uint8_t* from = frame.pixels.data() + std::ptrdiff_t(row) * kGameWidth;
+      uint8_t* kept = keptPixels_.data() + std::ptrdiff_t(row) * kGameWidth;
+      if (!changed_.MarkRow(row, kept, from)) continue;
       std::copy(from, from + kGameWidth, kept);
-      changedRows_[std::size_t(row)] = 1;
       pixelsChanged = true;
     }
   }
@@ -152,7 +153,7 @@ void SdlHost::ShowKeptFrame() {
   }
   if (drawAgain_) painter_->Invalidate();
   const int64_t startNs = NowNs();
-  if (!painter_->Paint(keptPixels_, keptPalette_, paletteChanged_, changedRows_)) {
+  if (!painter_->Paint(keptPixels_, keptPalette_, paletteChanged_, changed_)) {
     // The window's surface went away with a change the events have not told yet: the next
     // retrace lays out again and shows the frame then.
     layOutAgain_ = true;
@@ -163,7 +164,7 @@ void SdlHost::ShowKeptFrame() {
   if (timing_ == PresentTiming::AtSync && endNs - startNs > kPresentWaitedNs) syncs_.Align(endNs);
   paletteChanged_ = false;
   drawAgain_ = false;
-  changedRows_.fill(0);
+  changed_.Clear();
   frames_.Shown(keptRetrace_);
   ++framesShown_;
   if (onFrameShown) onFrameShown(keptRetrace_);

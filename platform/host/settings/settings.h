@@ -29,6 +29,9 @@ struct Setting {
   int minimum = 0;  // kNumber
   int maximum = 0;
   std::vector<std::string> choices;  // kChoice
+  // A text that is a list of pairs ("A=Left D=Right"): given more than once on the command line,
+  // the lists are joined with a blank, where any other setting takes the last one given.
+  bool joinsRepeats = false;
 
   // The field the setting fills: the one of its kind.
   bool* flag = nullptr;

@@ -14,6 +14,9 @@
 (function () {
   'use strict';
 
+  // The game's run folder, which the program is given as it starts. It is also the name of the
+  // IndexedDB database that keeps every player's table: renamed, the tables already stored would
+  // no longer be found (the browser test holds the name).
   const RUN_FOLDER = '/spindropper';
   const DATA_FILE = 'SPINDRP.DAT';
   const WIDTH = 320;
@@ -238,6 +241,14 @@
       lookForGamepads();
       if (wanted === WANTED.play) keepAwake(true);
       else if (wanted === WANTED.enter || wanted === WANTED.answer) keepAwake(false);
+    },
+
+    // The world table's (world.js): the run so far to send, a watched replay's frames and pace.
+    worldReplay: function (text, endsByMs, whole) {
+      if (window.spindropperWorld) window.spindropperWorld.replay(text, endsByMs, whole);
+    },
+    watched: function (event, number, hash) {
+      if (window.spindropperWorld) window.spindropperWorld.watched(event, number, hash);
     },
 
     programEnded: function (exitCode) {
@@ -574,8 +585,9 @@
     }
   }
 
-  // The player's click or key: it lets the page play sound, and the game begins.
-  function start() {
+  // The player's click or key: it lets the page play sound, and the game begins. A world
+  // table's page first asks for the run's ticket (for at most a second) or the replay to watch.
+  async function start() {
     if (state !== 'ready') return;
     openAudio();
     overlay.hidden = true;
@@ -584,17 +596,23 @@
     touch.setRunning(true);
     lookForGamepads();
     keyText = module._malloc(128);
+    const world = window.spindropperWorld;
+    const more = world ? await world.startArguments(module, RUN_FOLDER) : [];
     awakeSinceMs = performance.now();
     resetStats();
     stats.startMs = awakeSinceMs;
-    module.callMain([]);
+    module.callMain([RUN_FOLDER].concat(more));
     if (document.hidden) onVisibilityChange();
   }
 
   async function load() {
     setState('loading');
     try {
-      module = await SpindropperModule({
+      // A world table's page plays the module with the world's code (world.js loads it).
+      const factory = window.spindropperWorld
+        ? await window.spindropperWorld.moduleFactory()
+        : SpindropperModule;
+      module = await factory({
         noInitialRun: true,
         spindropperPage: page,
         print: function (text) {
@@ -610,7 +628,8 @@
       return;
     }
     layout();
-    overlayText.textContent = touch.touching ? 'Tap to start' : 'Click or press a key to start';
+    overlayText.textContent = (window.spindropperWorld && window.spindropperWorld.startText()) ||
+      (touch.touching ? 'Tap to start' : 'Click or press a key to start');
     setState('ready');
     SpindropperOffline.register({
       idle: function () {

@@ -4,13 +4,17 @@
 // writes the line below (tools/web/stamp_service_worker.mjs): the build's name and each file's
 // SHA-256 (its first 128 bits), so a new build is a new worker.
 //
+// The files the build names "later" (the world table's module, which only a page served by a
+// world table's server loads) are kept at a page's first request for them, checked as the
+// others.
+//
 // A new build's worker fills a cache of its own, taking each file only when its bytes are the
 // build's (a server caught half way through putting a new build up fails the install, and the
 // old build goes on); it takes over once no page of the old build is open, or at once when the
 // one page that is open asks it to, and then removes the old build's cache. A page is answered by
 // one worker all its life, and a worker only from its own cache: two builds' files never mix.
 
-const BUILD = { version: 'unstamped', files: {} };
+const BUILD = { version: 'unstamped', files: {}, later: [] };
 
 const CACHE = 'spindropper-' + BUILD.version;
 
@@ -46,6 +50,7 @@ self.addEventListener('install', (event) => {
     const cache = await caches.open(CACHE);
     try {
       for (const path of Object.keys(BUILD.files)) {
+        if (BUILD.later.includes(path)) continue;
         const response = await fileOfBuild(path);
         if (!response) throw new Error(`${path} is not the one of build ${BUILD.version}`);
         await cache.put(path, response);
@@ -85,7 +90,13 @@ self.addEventListener('fetch', (event) => {
   const path = url.pathname.slice(scope.pathname.length) || 'index.html';
   if (!Object.prototype.hasOwnProperty.call(BUILD.files, path)) return; // not of the build
   event.respondWith((async () => {
-    const cached = await caches.open(CACHE).then((cache) => cache.match(path));
-    return cached ?? fetch(request);
+    const cache = await caches.open(CACHE);
+    const cached = await cache.match(path);
+    if (cached) return cached;
+    // A file kept later, or one the browser dropped: from the server, only when it is the build's.
+    const response = await fetchOfBuild(path, path, 'no-cache');
+    if (!response) return Response.error();
+    await cache.put(path, response.clone());
+    return response;
   })());
 });

@@ -176,6 +176,83 @@ TEST(Machine, WhatTheRecorderWasToldReplaysTheSameProgramOnTheVirtualHost) {
   EXPECT_GT(std::count(played.begin(), played.end(), '\n'), 1000);
 }
 
+// A host on virtual time that notes the moment of every wait it is asked for, and ends a wait
+// early at its one scheduled key, as the virtual host does.
+class WakeCountingHost final : public Host {
+ public:
+  explicit WakeCountingHost(int64_t keyAtNs) : keyAtNs_(keyAtNs) {}
+  std::vector<int64_t> wakes;
+
+  int64_t NowNs() override { return nowNs_; }
+  void WaitUntil(int64_t deadlineNs) override {
+    wakes.push_back(deadlineNs);
+    nowNs_ = std::max(nowNs_, keyGiven_ ? deadlineNs : std::min(deadlineNs, keyAtNs_));
+  }
+  bool NextEvent(HostEvent& event) override {
+    if (keyGiven_ || nowNs_ < keyAtNs_) return false;
+    keyGiven_ = true;
+    event = HostEvent{HostEvent::Kind::Keystroke, 13, 28};
+    return true;
+  }
+  TimeOfDay LocalTime() override { return {}; }
+  void WriteConsole(std::string_view) override {}
+  bool CanOpenDisplay() override { return true; }
+  void OpenDisplay() override {}
+  void CloseDisplay() override {}
+  void PresentFrame(const DisplayFrame&) override {}
+  bool HasAudio() override { return false; }
+  void StartSample(std::vector<uint8_t>, uint32_t) override {}
+  void SetSpeakerTone(double) override {}
+
+ private:
+  int64_t keyAtNs_;
+  int64_t nowNs_ = 0;
+  bool keyGiven_ = false;
+};
+
+int64_t wentOnAtNs = 0;
+
+// While a display shows, a tick is served by the host's wait for the retrace after it: a still
+// screen wakes 70 times a second, not 88. The ticks keep their own times on the machine's clock,
+// each handed over before that retrace; a key is given at its own moment, wherever it falls.
+TEST(Machine, AStillScreenWakesAtItsRetracesAloneAndTicksAndKeysKeepTheirTimes) {
+  const int64_t tick = TickTimeNs(30);
+  const int64_t retraceAfterTick = RetraceStartNs(RetraceIndexAt(tick) + 1);
+  for (const int64_t keyAtNs : {tick, tick + 1'000'000, retraceAfterTick, retraceAfterTick + 5}) {
+    WakeCountingHost host(keyAtNs);
+    ListRecorder recorder;
+    ProgramOptions options;
+    options.recorder = &recorder;
+    tickTimes.clear();
+    tickHostTimes.clear();
+    RunProgram(
+        host,
+        [] {
+          VgaStartPresenting();
+          SetTickHandler(RecordTick);
+          ReadKeyCode();
+          wentOnAtNs = MachineNowNs();
+        },
+        options);
+    ASSERT_EQ(recorder.events.size(), 1u);
+    EXPECT_EQ(recorder.events[0].first, keyAtNs) << "the key is given at its own moment";
+    EXPECT_EQ(wentOnAtNs, keyAtNs) << "the program goes on at the key";
+    ASSERT_EQ(tickTimes.size(), 30u);
+    for (std::size_t i = 0; i < tickTimes.size(); ++i) {
+      EXPECT_EQ(tickTimes[i], TickTimeNs(i + 1));
+      const int64_t nextRetrace = RetraceStartNs(RetraceIndexAt(tickTimes[i]) + 1);
+      EXPECT_GE(tickHostTimes[i], tickTimes[i]);
+      EXPECT_LE(tickHostTimes[i], nextRetrace) << "tick " << i + 1 << ": no later than a frame";
+    }
+    int tickWakes = 0;
+    for (int64_t wake : host.wakes) {
+      tickWakes += wake != RetraceStartNs(RetraceIndexAt(wake)) && wake != kNever;
+    }
+    EXPECT_EQ(tickWakes, 0) << "the host woke for a tick of its own";
+    EXPECT_LE(host.wakes.size(), RetraceIndexAt(keyAtNs) + 2);
+  }
+}
+
 // Asking the world for events costs system calls: the machine does it once a retrace while the
 // display shows (just before the play loop reads its key), not at every poll of a key or a port.
 TEST(Machine, AsksTheHostForEventsOnceARetraceAndNotAtEachPoll) {

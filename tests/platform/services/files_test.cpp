@@ -131,6 +131,30 @@ TEST_F(FilesTest, RecordsCountPositionsAndSizes) {
   });
 }
 
+// A file of 4 GiB or more (sparse here) counts all its records, as many as a signed 32-bit count
+// holds: cut to 32 bits, a table of exactly 4 GiB counted none. Not in the web build: Emscripten's
+// system calls (3.1.6) take a file's length in 32 bits, so no such file can be made there.
+#if !defined(__EMSCRIPTEN__)
+TEST_F(FilesTest, AFileOf4GiBOrMoreCountsItsRecordsWhole) {
+  constexpr uint64_t k4GiB = uint64_t(1) << 32;
+  for (const uint64_t sizeBytes : {k4GiB, k4GiB + 139, k4GiB * 140}) {
+    SCOPED_TRACE(sizeBytes);
+    folder.Write("HUGE.BIN", {});
+    std::filesystem::resize_file(folder / "HUGE.BIN", sizeBytes);
+    Run([&] {
+      FileHandle file;
+      FileBind(file, "HUGE.BIN");
+      FileOpen(file, 140, FileAccess::kReadOnly);
+      EXPECT_EQ(FileLength(file), int32_t(std::min<uint64_t>(sizeBytes / 140, INT32_MAX)));
+      FileOpen(file, 1, FileAccess::kReadOnly);
+      EXPECT_EQ(FileLength(file), INT32_MAX);
+      FileClose(file);
+      EXPECT_EQ(TakeIoError(), 0);
+    });
+  }
+}
+#endif
+
 TEST_F(FilesTest, CreateReplacesTheFileOnlyWhenItIsClosed) {
   folder.Write("SPINDR.REC", std::vector<uint8_t>(140, 7));
   // The program ends between create and close: the old file stays whole.

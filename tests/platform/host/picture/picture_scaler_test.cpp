@@ -174,6 +174,71 @@ TEST(PaintPicture, EveryGamePixelShowsItsColourAtItsCentreInEveryMode) {
   }
 }
 
+// The picture as the taps define it, one screen pixel at a time: each game row through the column
+// taps (a blended column mixes its two game pixels), then each screen row through the row taps.
+uint32_t MixedChannels(uint32_t a, uint32_t b, uint32_t weight) {
+  uint32_t mixed = 0;
+  for (int shift : {0, 8, 16, 24}) {
+    const uint32_t ca = (a >> shift) & 0xFF;
+    const uint32_t cb = (b >> shift) & 0xFF;
+    mixed |= ((ca * (256 - weight) + cb * weight) >> 8) << shift;
+  }
+  return mixed;
+}
+
+uint32_t ByTheTaps(const PictureLayout& layout, const Frame& frame, int x, int y) {
+  auto columnOf = [&](int gameRow) {
+    const ScaleTap tap = layout.columns[std::size_t(x)];
+    const uint8_t* row = frame.pixels.data() + gameRow * 320;
+    const uint32_t colour = frame.colours[row[tap.source]];
+    return tap.weight == 0 ? colour
+                           : MixedChannels(colour, frame.colours[row[tap.source + 1]], tap.weight);
+  };
+  const ScaleTap tap = layout.rows[std::size_t(y)];
+  return tap.weight == 0
+             ? columnOf(tap.source)
+             : MixedChannels(columnOf(tap.source), columnOf(tap.source + 1), tap.weight);
+}
+
+TEST(PaintPicture, EveryScreenPixelIsWhatItsTapsMakeOfTheGamePixelsWholeOrInAnyRectangle) {
+  const Frame frame;
+  for (ScalingMode mode : {ScalingMode::Sharp, ScalingMode::Nearest, ScalingMode::Integer}) {
+    for (auto [width, height] :
+         {std::pair{960, 720}, std::pair{1440, 1080}, std::pair{1280, 960}, std::pair{1920, 1080},
+          std::pair{2000, 1500}, std::pair{700, 500}, std::pair{300, 200}}) {
+      const PictureLayout layout = LayOutPicture(mode, width, height);
+      const PictureRect& p = layout.picture;
+      std::vector<uint32_t> lines;
+      Screen whole(width, height);
+      PaintPicture(layout, frame.pixels, frame.colours, whole.pixels.data(), whole.pitch, lines);
+      // Rectangles of the window that cut game pixels anywhere: at their edges, in their rows.
+      const std::vector<PictureRect> cuts = {
+          {p.x + 1, p.y + 1, 7, 5},
+          {p.x + p.width / 3 + 2, p.y + p.height / 4 + 1, p.width / 2 - 1, p.height / 3},
+          {p.x + p.width - 13, p.y + p.height - 3, 13, 3}};
+      Screen cut(width, height);
+      PaintPictureRects(layout, frame.pixels, frame.colours, cut.pixels.data(), cut.pitch, lines,
+                        cuts);
+      int wrong = 0;
+      int wrongInCuts = 0;
+      for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+          const uint32_t want = ByTheTaps(layout, frame, x, y);
+          wrong += whole.At(p.x + x, p.y + y) != want;
+          for (const PictureRect& r : cuts) {
+            if (p.x + x >= r.x && p.x + x < r.x + r.width && p.y + y >= r.y &&
+                p.y + y < r.y + r.height) {
+              wrongInCuts += cut.At(p.x + x, p.y + y) != want;
+            }
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0) << ScalingModeName(mode) << " at " << width << "x" << height;
+      EXPECT_EQ(wrongInCuts, 0) << ScalingModeName(mode) << " at " << width << "x" << height;
+    }
+  }
+}
+
 TEST(PaintPicture, ABlendedRowMixesTheTwoRowsItLiesBetween) {
   Frame frame;
   // Row 0 all colour 10, row 1 all colour 20.
@@ -212,45 +277,103 @@ TEST(PaintPicture, AShortFrameOrAnEmptyLayoutPaintsNothing) {
   for (uint32_t pixel : screen.pixels) ASSERT_EQ(pixel, 0x12345678u);
 }
 
-TEST(ChangedBands, OnlyTheScreenRowsShowingAChangedGameRowArePaintedAgain) {
-  const PictureLayout layout = LayOutPicture(ScalingMode::Sharp, 960, 720);
-  std::vector<uint8_t> changed(200, 0);
-  EXPECT_TRUE(ChangedBands(layout, changed).empty());
-  changed[0] = 1;
-  changed[100] = 1;
-  changed[103] = 1;  // near enough to row 100 to go in one band
-  changed[199] = 1;
-  const std::vector<RowBand> bands = ChangedBands(layout, changed);
-  ASSERT_EQ(bands.size(), 3u);
-  EXPECT_EQ(bands[0].first, 0);
-  EXPECT_EQ(bands[2].last, 720);
-  // Every screen row showing row 100 or 103 (alone or blended) is in the middle band, and no row
-  // of the band shows only unchanged rows at its ends.
-  for (int y = 0; y < 720; ++y) {
-    const ScaleTap tap = layout.rows[std::size_t(y)];
-    const bool shows = tap.source == 100 || tap.source == 103 ||
-                       (tap.weight != 0 && (tap.source + 1 == 100 || tap.source + 1 == 103));
-    const bool inBand = y >= bands[1].first && y < bands[1].last;
-    if (shows) {
-      EXPECT_TRUE(inBand) << y;
+// Whether screen pixel `i` of an axis shows game pixel `source`, alone or blended.
+bool Shows(const std::vector<ScaleTap>& taps, std::size_t i, int source) {
+  const ScaleTap tap = taps[i];
+  return tap.source == source || (tap.weight != 0 && tap.source + 1 == source);
+}
+
+TEST(ScreenRectOf, CoversExactlyTheScreenPixelsThatShowTheGameRectangle) {
+  const PictureRect gameRects[] = {{0, 0, 1, 1},      {100, 100, 1, 1}, {319, 199, 1, 1},
+                                   {17, 3, 18, 19},   {0, 0, 320, 200}, {160, 0, 1, 200},
+                                   {250, 150, 70, 50}};
+  for (ScalingMode mode : {ScalingMode::Sharp, ScalingMode::Nearest, ScalingMode::Integer}) {
+    for (auto [width, height] : {std::pair{960, 720}, std::pair{1440, 1080}, std::pair{700, 500}}) {
+      const PictureLayout layout = LayOutPicture(mode, width, height);
+      for (const PictureRect& game : gameRects) {
+        const PictureRect screen = ScreenRectOf(layout, game);
+        auto showsAny = [&](const std::vector<ScaleTap>& taps, std::size_t i, int first, int n) {
+          for (int source = first; source < first + n; ++source) {
+            if (Shows(taps, i, source)) return true;
+          }
+          return false;
+        };
+        const PictureRect& p = layout.picture;
+        for (int x = 0; x < p.width; ++x) {
+          const bool inside = p.x + x >= screen.x && p.x + x < screen.x + screen.width;
+          EXPECT_EQ(showsAny(layout.columns, std::size_t(x), game.x, game.width), inside)
+              << ScalingModeName(mode) << " " << width << " column " << x;
+        }
+        for (int y = 0; y < p.height; ++y) {
+          const bool inside = p.y + y >= screen.y && p.y + y < screen.y + screen.height;
+          EXPECT_EQ(showsAny(layout.rows, std::size_t(y), game.y, game.height), inside)
+              << ScalingModeName(mode) << " " << width << " row " << y;
+        }
+      }
+      EXPECT_EQ(ScreenRectOf(layout, PictureRect{5, 5, 0, 3}), PictureRect{});
     }
   }
-  EXPECT_LT(bands[1].last - bands[1].first, 6 * 4) << "rows 100 to 103 and nothing much more";
+}
 
-  // Painting only the bands gives the same picture as painting everything.
-  Frame before;
+TEST(PaintPictureRects, PaintingTheChangedRectanglesGivesTheWholePaintAndTouchesNothingElse) {
+  const Frame before;
   Frame after = before;
-  for (int row : {0, 100, 103, 199}) {
-    for (int x = 0; x < 320; ++x) after.pixels[std::size_t(row * 320 + x)] ^= 0x55;
+  // Two sprite-sized boxes, a thread's one-pixel column and a pixel in the corner change.
+  for (int y = 40; y < 58; ++y) {
+    for (int x = 30; x < 48; ++x) after.pixels[std::size_t(y * 320 + x)] ^= 0x55;
+    for (int x = 200; x < 218; ++x) after.pixels[std::size_t((y + 90) * 320 + x)] ^= 0x33;
   }
-  Screen whole(960, 720);
-  Screen partial(960, 720);
+  for (int y = 0; y < 120; ++y) after.pixels[std::size_t(y * 320 + 111)] ^= 0x0F;
+  after.pixels[std::size_t(199 * 320 + 319)] ^= 0x01;
+  std::vector<PictureRect> gameRects = {
+      {30, 40, 18, 18}, {200, 130, 18, 18}, {111, 0, 1, 120}, {319, 199, 1, 1}};
+  for (ScalingMode mode : {ScalingMode::Sharp, ScalingMode::Nearest, ScalingMode::Integer}) {
+    for (auto [width, height] : {std::pair{960, 720}, std::pair{1440, 1080}, std::pair{701, 499}}) {
+      const PictureLayout layout = LayOutPicture(mode, width, height);
+      std::vector<PictureRect> screenRects;
+      for (const PictureRect& rect : gameRects) screenRects.push_back(ScreenRectOf(layout, rect));
+      std::vector<uint32_t> lines;
+      Screen whole(width, height);
+      PaintPicture(layout, after.pixels, after.colours, whole.pixels.data(), whole.pitch, lines);
+      Screen partial(width, height);
+      PaintPicture(layout, before.pixels, before.colours, partial.pixels.data(), partial.pitch,
+                   lines);
+      PaintPictureRects(layout, after.pixels, after.colours, partial.pixels.data(), partial.pitch,
+                        lines, screenRects);
+      EXPECT_TRUE(whole.pixels == partial.pixels) << ScalingModeName(mode) << " " << width;
+
+      // Onto an untouched canvas, only the rectangles are painted.
+      Screen canvas(width, height);
+      PaintPictureRects(layout, after.pixels, after.colours, canvas.pixels.data(), canvas.pitch,
+                        lines, screenRects);
+      int strays = 0;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < canvas.pitch; ++x) {
+          bool inside = false;
+          for (const PictureRect& r : screenRects) {
+            inside = inside || (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height);
+          }
+          const uint32_t pixel =
+              canvas.pixels[std::size_t(y) * std::size_t(canvas.pitch) + std::size_t(x)];
+          strays += inside ? pixel == 0x12345678u : pixel != 0x12345678u;
+        }
+      }
+      EXPECT_EQ(strays, 0) << ScalingModeName(mode) << " " << width;
+    }
+  }
+}
+
+TEST(PaintPictureRects, ARectangleReachingPastThePictureIsClippedToIt) {
+  const Frame frame;
+  const PictureLayout layout = LayOutPicture(ScalingMode::Integer, 1920, 1080);  // bars around
+  Screen screen(1920, 1080);
   std::vector<uint32_t> lines;
-  PaintPicture(layout, after.pixels, after.colours, whole.pixels.data(), whole.pitch, lines);
-  PaintPicture(layout, before.pixels, before.colours, partial.pixels.data(), partial.pitch, lines);
-  PaintPictureRows(layout, after.pixels, after.colours, partial.pixels.data(), partial.pitch, lines,
-                   bands);
-  EXPECT_TRUE(whole.pixels == partial.pixels);
+  const PictureRect everything{-50, -50, 4000, 4000};
+  PaintPictureRects(layout, frame.pixels, frame.colours, screen.pixels.data(), screen.pitch, lines,
+                    std::span(&everything, 1));
+  Screen whole(1920, 1080);
+  PaintPicture(layout, frame.pixels, frame.colours, whole.pixels.data(), whole.pitch, lines);
+  EXPECT_TRUE(screen.pixels == whole.pixels);
 }
 
 TEST(ScalingModeNames, ReadBackAsTheyAreWritten) {

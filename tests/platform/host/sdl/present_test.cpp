@@ -253,6 +253,62 @@ TEST_P(PresentInAWindow, EveryGamePixelShowsItsColourWhereItBelongsAtTwoSizes) {
   }
 }
 
+// The host's own pass paints and sends only the rectangles that changed: after many frames of
+// small changes, the window holds exactly the whole frame's picture, every pixel of it.
+class PaintedInAWindow : public PresentInAWindow {};
+
+TEST_P(PaintedInAWindow, AfterManySmallChangesTheWindowIsTheWholeFramePixelForPixel) {
+  Frame frame = PatternFrame();
+  ScalingMode mode = ScalingMode::Sharp;
+  ParseScalingMode(GetParam().scaling, mode);
+  for (auto [width, height] : {std::pair{960, 720}, std::pair{1440, 1080}}) {
+    Resize(width, height);
+    const auto before = PhotographAt(width, height, frame);
+    ASSERT_TRUE(before.has_value());
+    ASSERT_EQ(Misplaced(*before, frame), 0);
+    // Boxes the size of a spider move a row or a column a frame, a thread grows, a pixel blinks.
+    for (int step = 0; step < 40; ++step) {
+      for (int box = 0; box < 5; ++box) {
+        const int left = 20 + box * 60 + (box % 2 ? step : 0);
+        const int top = 10 + box * 30 + (box % 2 ? 0 : step);
+        for (int y = top; y < top + 18; ++y) {
+          for (int x = left; x < left + 18; ++x)
+            frame.pixels[std::size_t(y * 320 + x)] = uint8_t(box * 40 + step);
+        }
+      }
+      frame.pixels[std::size_t(step * 320 + 300)] = 7;
+      frame.pixels[std::size_t(199 * 320 + 319)] = uint8_t(step);
+      Present(frame);
+    }
+    const auto shot = PhotographAt(width, height, frame);
+    ASSERT_TRUE(shot.has_value());
+    ASSERT_EQ(shot->width, width);
+    const PictureLayout layout = LayOutPicture(mode, width, height);
+    std::array<uint32_t, 256> colours{};
+    ExpandDacPalette(frame.palette, colours);
+    std::vector<uint32_t> want(std::size_t(width) * std::size_t(height));
+    std::vector<uint32_t> lines;
+    PaintBars(layout, 0xFF000000u, want.data(), width);
+    PaintPicture(layout, frame.pixels, colours, want.data(), width, lines);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint32_t pixel = want[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+        wrong += shot->At(x, y) != (pixel & 0xFFFFFFu);
+      }
+    }
+    EXPECT_EQ(wrong, 0) << GetParam().scaling << " at " << width << "x" << height;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Software, PaintedInAWindow,
+                         testing::Values(PresentCase{"software", "sharp"},
+                                         PresentCase{"software", "nearest"},
+                                         PresentCase{"software", "integer"}),
+                         [](const testing::TestParamInfo<PresentCase>& param) {
+                           return std::string(param.param.scaling);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(
     Ways, PresentInAWindow,
     testing::Values(PresentCase{"software", "sharp"}, PresentCase{"software", "nearest"},

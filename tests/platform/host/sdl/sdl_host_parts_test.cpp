@@ -427,4 +427,32 @@ TEST(VideoDriver, OffscreenAndDummyCountOnlyWhenNamed) {
   }
 }
 
+// Without a display the player is told why, from what the video drivers look at, and what to do.
+TEST(VideoDriver, TheLineWithoutADisplaySaysWhyAndWhatToDo) {
+  const struct {
+    const char* display;
+    const char* wayland;
+    const char* driver;
+    const char* sdlError;
+    const char* why;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "", "neither DISPLAY nor WAYLAND_DISPLAY is set."},
+      {"", "", nullptr, "", "neither DISPLAY nor WAYLAND_DISPLAY is set."},
+      {":5", nullptr, nullptr, "", "the X display \":5\" (DISPLAY) did not answer."},
+      {nullptr, "wayland-1", nullptr, "",
+       "the Wayland display \"wayland-1\" (WAYLAND_DISPLAY) did not answer."},
+      {":5", "wayland-1", nullptr, "",
+       "neither the X display \":5\" (DISPLAY) nor the Wayland display \"wayland-1\" "
+       "(WAYLAND_DISPLAY) answered."},
+      {":5", nullptr, "x11", "x11 not available",
+       "SDL_VIDEODRIVER=x11 gave none that shows; SDL: x11 not available."},
+  };
+  for (const auto& c : cases) {
+    const std::string line = NoDisplayLine(c.display, c.wayland, c.driver, c.sdlError);
+    EXPECT_EQ(line.rfind(std::string("Spindropper: no display could be opened: ") + c.why, 0), 0u)
+        << line;
+    EXPECT_NE(line.find(" The game needs a window: start it on a desktop"), std::string::npos);
+  }
+}
+
 }  // namespace
