@@ -1,7 +1,10 @@
-// Makes a script of the page small for the wire: terser (Debian's node-terser) takes out the
-// comments and the blanks and gives the local names one or two letters; what the page, the
-// module and the tests name from outside (properties, data attributes, exported functions) stays.
-// The sources under platform/host/web keep their comments; the build serves the small copies.
+// Makes a script or a style sheet of the page small for the wire. A script: terser (Debian's
+// node-terser) takes out the comments and the blanks and gives the local names one or two
+// letters; what the page, the module and the tests name from outside (properties, data
+// attributes, exported functions) stays. A style sheet (.css): its comments go, each run of blanks
+// becomes one, and none is left beside a brace or a semicolon (the page's style sheets have none
+// of these inside a quoted text). The sources under platform/host/web keep their comments; the
+// build serves the small copies.
 //
 //   NODE_PATH=/usr/share/nodejs node tools/web/minify.mjs SOURCE OUT
 
@@ -16,10 +19,17 @@ if (!source || !out) {
   console.error('usage: node tools/web/minify.mjs SOURCE OUT');
   process.exit(2);
 }
-const result = await minify(readFileSync(source, 'utf8'), {
-  ecma: 2020,
-  compress: { passes: 2 },
-  mangle: true,
-  format: { comments: false },
-});
-writeFileSync(out, result.code + '\n');
+const text = readFileSync(source, 'utf8');
+if (source.endsWith('.css')) {
+  const small = text.replace(/\/\*[\s\S]*?\*\//g, '').replace(/\s+/g, ' ')
+    .replace(/\s*([{};])\s*/g, '$1').trim();
+  writeFileSync(out, small + '\n');
+} else {
+  const result = await minify(text, {
+    ecma: 2020,
+    compress: { passes: 2 },
+    mangle: true,
+    format: { comments: false },
+  });
+  writeFileSync(out, result.code + '\n');
+}

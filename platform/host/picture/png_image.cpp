@@ -1,5 +1,6 @@
 #include "platform/host/picture/png_image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,7 +131,11 @@ bool WritePng(const std::filesystem::path& path, const PalettedImage& image, int
   }
   png[kColourTypeAt] = kColourPalette;
   SealChunk(png, kSignatureBytes, kHeaderDataBytes);
-  std::vector<uint8_t> colours(768);
+  std::size_t entries = 256;
+  if (image.zeroClear) {
+    entries = std::size_t(*std::max_element(indices.begin(), indices.end())) + 1;
+  }
+  std::vector<uint8_t> colours(entries * 3);
   for (std::size_t i = 0; i < colours.size(); ++i)
     colours[i] = ExpandDacComponent(image.palette[i]);
   std::vector<uint8_t> palette = Chunk("PLTE", colours);

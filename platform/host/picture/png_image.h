@@ -16,7 +16,9 @@ struct PalettedImage {
   int height = 0;
   std::span<const uint8_t> pixels;   // width * height palette indices, row-major
   std::span<const uint8_t> palette;  // 768 bytes of 6-bit red, green, blue
-  bool zeroClear = false;            // index 0 is clear (an icon's background), not a colour
+  // Index 0 is clear (an icon's background), not a colour, and the palette holds the colours up
+  // to the highest index the picture shows, as an icon needs them.
+  bool zeroClear = false;
 };
 
 // Writes the picture, each pixel `scale` x `scale`. Returns false with a reason on failure.
