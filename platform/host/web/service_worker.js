@@ -11,8 +11,9 @@
 // A new build's worker fills a cache of its own, taking each file only when its bytes are the
 // build's (a server caught half way through putting a new build up fails the install, and the
 // old build goes on); it takes over once no page of the old build is open, or at once when the
-// one page that is open asks it to, and then removes the old build's cache. A page is answered by
-// one worker all its life, and a worker only from its own cache: two builds' files never mix.
+// one page that is open asks it to (before its game starts; it then loads again), and then
+// removes the old build's cache. A page whose game has started keeps the worker that answered it,
+// and a worker answers only from its own cache: two builds' files never mix.
 
 const BUILD = { version: 'unstamped', files: {}, later: [] };
 

@@ -38,26 +38,26 @@
       (global.matchMedia !== undefined && global.matchMedia('(pointer: coarse)').matches);
     let running = false;
 
-    function makeButton(spec) {
+    function makeButton(control) {
       const button = document.createElement('button');
       button.type = 'button';
       button.tabIndex = -1;
-      button.className = 'touch-key touch-' + spec.id;
-      button.setAttribute('aria-label', spec.name);
-      button.title = spec.name + ': ' + spec.title;
+      button.className = 'touch-key touch-' + control.id;
+      button.setAttribute('aria-label', control.name);
+      button.title = control.name + ': ' + control.title;
       const glyph = document.createElement('span');
       glyph.className = 'glyph';
-      glyph.textContent = spec.glyph;
+      glyph.textContent = control.glyph;
       button.appendChild(glyph);
-      if (spec.glyph !== spec.name) {
+      if (control.glyph !== control.name) {
         const caption = document.createElement('span');
         caption.className = 'caption';
-        caption.textContent = spec.name;
+        caption.textContent = control.name;
         button.appendChild(caption);
       }
       button.hidden = true;
       const press = function () {
-        options.pressKey(spec.code, spec.key, spec.shift === true);
+        options.pressKey(control.code, control.key, control.shift === true);
       };
       // At the finger's touch, not at its lifting: a tap's click would come a frame or more later.
       button.addEventListener('pointerdown', function (event) {
@@ -82,9 +82,9 @@
       return button;
     }
 
-    for (const spec of BUTTONS) {
-      buttons[spec.id] = makeButton(spec);
-      (spec.group === 'move' ? options.move : options.act).appendChild(buttons[spec.id]);
+    for (const control of BUTTONS) {
+      buttons[control.id] = makeButton(control);
+      (control.group === 'move' ? options.move : options.act).appendChild(buttons[control.id]);
     }
 
     // --- The name field: the system keyboard, its text to the game -------------------------
@@ -141,17 +141,11 @@
         seen.add(upper);
         // The capital where the answers have it, as a player types it.
         const given = characters.includes(upper) ? upper : character;
-        const code = letterCode(given);
+        // A letter by its key; a character without a key of its own by its text alone.
         const button = makeButton({
           id: 'answer', name: upper, glyph: upper, title: 'the answer ' + upper,
-          code: code, key: given, shift: given !== given.toLowerCase(),
+          code: letterCode(given), key: given, shift: given !== given.toLowerCase(),
         });
-        if (!code) {
-          // A character without a key of its own is typed as text.
-          button.addEventListener('pointerdown', function () {
-            options.typeText(given);
-          });
-        }
         answers.push(button);
         options.act.appendChild(button);
       }
