@@ -15,6 +15,7 @@
 
 #include "app/desktop/build_version.h"
 #include "app/desktop/settings_file.h"
+#include "platform/host/utf8_path.h"
 #include "platform/services/host_files.h"
 #include "replay/world/world_api.h"
 
@@ -124,25 +125,19 @@ std::string HelpText(std::vector<Setting>& settings, const fs::path& settingsFil
       "  Back                  Esc\n"
       "  X, Y                  S and N, the answers to the quit question\n"
       "\n"
-      "Settings:\n"
-      "  Every option can also be set by its environment variable, or in the settings file\n"
-      "  $XDG_CONFIG_HOME/spindropper/spindropper.conf (by default\n"
-      "  ~/.config/spindropper/spindropper.conf), a TOML file of lines such as\n"
-      "  `window-scale = 2`, `fullscreen = true` or `run-folder = \"/home/ana/spiders\"`;\n"
+      "Settings:\n" +
+      SettingsFileHelp() +
       "  --print-config writes one. The command line wins over the environment, which wins over\n"
       "  the file. A flag takes =false (or 0, no, off) to turn off what the environment or the\n"
       "  file turned on.\n";
-  if (!settingsFile.empty()) help += "  Here the settings file is " + settingsFile.string() + ".\n";
+  if (!settingsFile.empty())
+    help += "  Here the settings file is " + Utf8Path(settingsFile) + ".\n";
   help +=
       "\n"
       "Files:\n"
       "  The game keeps SPINDRP.DAT, its pictures, fonts and sounds, and SPINDR.REC, the\n"
-      "  high-score table:\n"
-      "  - started in a folder that holds SPINDRP.DAT, both in that folder;\n"
-      "  - otherwise SPINDRP.DAT from the installed data folder (share/spindropper beside the\n"
-      "    program's folder) and SPINDR.REC in $XDG_DATA_HOME/spindropper (by default\n"
-      "    ~/.local/share/spindropper), which the first save makes;\n"
-      "  - with --run-folder DIR, SPINDR.REC in DIR, and SPINDRP.DAT too when DIR holds one.\n";
+      "  high-score table:\n" +
+      FilesHelp();
   return help;
 }
 
@@ -377,20 +372,6 @@ Environment ProcessEnvironment() {
   };
 }
 
-fs::path ConfigFolder(const Environment& environment) {
-  const fs::path configHome = environment("XDG_CONFIG_HOME").value_or("");
-  if (configHome.is_absolute()) return configHome;
-  const std::string home = environment("HOME").value_or("");
-  if (home.empty()) return {};
-  return fs::path(home) / ".config";
-}
-
-fs::path SettingsFilePath(const Environment& environment) {
-  const fs::path folder = ConfigFolder(environment);
-  if (folder.empty()) return {};
-  return folder / "spindropper" / "spindropper.conf";
-}
-
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
                             const Environment& environment) {
   CommandLine result;
@@ -589,7 +570,7 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
   // A settings file that is a link (to a folder of the player's own settings, say) stays one: the
   // new text replaces the file it names, made where it names when it is not there yet.
   fs::path target;
-  if (const int error = FollowLinks(PosixFiles(), settingsFile, target)) {
+  if (const int error = FollowLinks(SystemFiles(), settingsFile, target)) {
     // A folder on the way that is no folder: the file is missing, and its folder is made.
     if (error != ENOTDIR) {
       return settingsFile.string() + ": cannot be followed: " + std::strerror(error);
