@@ -17,6 +17,7 @@ if(NOT SPINDROPPER_NATIVE_BUILD)
     "-DSPINDROPPER_NATIVE_BUILD=FOLDER (make windows passes it)")
 endif()
 
+enable_language(RC)
 add_link_options(-static)
 # The stack guard's checks come from GCC's libssp, which the compiler links only when told.
 if(NOT SPINDROPPER_SANITIZE)
