@@ -174,7 +174,7 @@ clean:
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev googletest \
   libstb-dev libcli11-dev libtomlplusplus-dev
-WINDOWS_TEST_PACKAGES := xvfb xdotool x11-apps unzip
+WINDOWS_TEST_PACKAGES := xvfb xdotool x11-apps x11-utils
 
 windows-packages:
 	@tools/install-packages.sh $(WINDOWS_PACKAGES)

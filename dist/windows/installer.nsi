@@ -8,7 +8,9 @@
 ; installer put and nothing else: the high-score table and the settings in %APPDATA%\Spindropper
 ; are the player's, and stay.
 
-Unicode true
+; A 64-bit installer for the 64-bit game, as Debian's NSIS builds them: it runs wherever the game
+; does, Wine's 64-bit-only prefixes too.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 

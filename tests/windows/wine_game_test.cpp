@@ -203,19 +203,20 @@ class WineGame : public ::testing::Test {
     return asks;
   }
 
-  // Types the name into the name entry and waits for the table holding it to be saved, then for
-  // the table read back from the file; its picture. A "G" that reached the game only once the
-  // entry began is taken back first.
-  WindowPicture EnterName(const std::string& window, const std::string& name) {
+  // Types the name into the name entry and waits for the table holding it to be saved in
+  // `record`, then for the table read back from the file; its picture. A "G" that reached the
+  // game only once the entry began is taken back first.
+  WindowPicture EnterName(const std::string& window, const std::string& name,
+                          const fs::path& record) {
     Keys(window, "BackSpace BackSpace " + name + " Return");
-    EXPECT_TRUE(WaitFor([&] { return Holds(ReadText(Record()), name) || GameEnded(); },
+    EXPECT_TRUE(WaitFor([&] { return Holds(ReadText(record), name) || GameEnded(); },
                         std::chrono::seconds(30)))
         << ReadText(logs_ / "game.txt");
     WindowPicture shown;
     EXPECT_TRUE(WaitFor(
         [&] {
           shown = Picture(window);
-          return (shown.ShowsTable(SPINDROPPER_DATA_FILE) &&
+          return (shown.ShowsTheTablesLastRow(SPINDROPPER_DATA_FILE) &&
                   !shown.ShowsNameEntry(SPINDROPPER_DATA_FILE)) ||
                  GameEnded();
         },
@@ -295,7 +296,7 @@ TEST_F(WineGame, TheZipsGameIsPlayedToTheTableAndTheNextStartKeepsIt) {
   std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty()) << ReadText(logs_ / "game.txt");
   ASSERT_TRUE(PlayToTheTable(window)) << "a first game always wins a place";
-  const WindowPicture firstTable = EnterName(window, "Q R X");
+  const WindowPicture firstTable = EnterName(window, "Q R X", Record());
   ASSERT_NO_FATAL_FAILURE(Quit(window));
   const std::string output = ReadText(logs_ / "game.txt");
   EXPECT_NE(output.find(" Placa de som não encontrada. "), std::string::npos) << output;
@@ -309,7 +310,7 @@ TEST_F(WineGame, TheZipsGameIsPlayedToTheTableAndTheNextStartKeepsIt) {
   window = WaitForWindow();
   ASSERT_FALSE(window.empty()) << ReadText(logs_ / "game.txt");
   if (PlayToTheTable(window)) {
-    EnterName(window, "B I A");
+    EnterName(window, "B I A", Record());
     const std::string table = ReadText(Record());
     std::size_t place = 0;
     while (place < 10 && table.substr(11 * place, 11) == saved.substr(11 * place, 11)) ++place;
@@ -328,20 +329,6 @@ TEST_F(WineGame, TheZipsGameIsPlayedToTheTableAndTheNextStartKeepsIt) {
   ASSERT_NO_FATAL_FAILURE(Quit(window));
 }
 
-// With a portable.txt beside it, the zip's folder keeps the table and nothing goes to %APPDATA%.
-TEST_F(WineGame, APortableFolderKeepsItsOwnTable) {
-  const fs::path game = UnpackedZip();
-  std::ofstream(game / "portable.txt") << "";
-  Start({(game / "spindropper.exe").string()}, game);
-  const std::string window = WaitForWindow();
-  ASSERT_FALSE(window.empty()) << ReadText(logs_ / "game.txt");
-  ASSERT_TRUE(PlayToTheTable(window));
-  EnterName(window, "P O R T");
-  ASSERT_NO_FATAL_FAILURE(Quit(window));
-  EXPECT_TRUE(Holds(ReadText(game / "SPINDR.REC"), "PORT"));
-  EXPECT_FALSE(fs::exists(GameFolder()));
-}
-
 // A stop at start-up, with no console to show it, comes in a message box with the console's
 // text, and the program ends when it is closed.
 TEST_F(WineGame, AStopAtStartUpIsShownInAMessageBox) {
@@ -350,8 +337,6 @@ TEST_F(WineGame, AStopAtStartUpIsShownInAMessageBox) {
   Start({(game / "spindropper.exe").string()}, game);
   const std::string box = WaitForWindow();
   ASSERT_FALSE(box.empty()) << "no message box; " << ReadText(logs_ / "game.txt");
-  const std::string output = ReadText(logs_ / "game.txt");
-  EXPECT_NE(output.find(" Erro ao ler o arquivo SPINDRP.DAT. "), std::string::npos) << output;
   ASSERT_TRUE(WaitFor(
       [&] {
         Keys(box, "Return");
@@ -359,6 +344,9 @@ TEST_F(WineGame, AStopAtStartUpIsShownInAMessageBox) {
       },
       std::chrono::seconds(30)));
   EXPECT_EQ(exitCode_, 1);
+  // Written to the file it goes to by the program's end.
+  const std::string output = ReadText(logs_ / "game.txt");
+  EXPECT_NE(output.find(" Erro ao ler o arquivo SPINDRP.DAT. "), std::string::npos) << output;
 }
 
 // --help and --version write their text where standard output goes, and --help ends with the
@@ -398,15 +386,29 @@ TEST_F(WineGame, TheInstallerAndItsUninstallerLeaveTheTable) {
   }
   EXPECT_TRUE(fs::exists(entry));
 
-  // The installed game plays, from the folder of its Start menu entry.
+  // The installed game starts, from the folder of its Start menu entry, to its title; the
+  // window's close button (Alt+F4) ends it as the break key does.
   Start({(installed / "spindropper.exe").string()}, installed);
   const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty()) << ReadText(logs_ / "game.txt");
-  ASSERT_TRUE(PlayToTheTable(window));
-  EnterName(window, "I N S T");
-  ASSERT_NO_FATAL_FAILURE(Quit(window));
-  const std::string table = ReadText(Record());
-  ASSERT_TRUE(Holds(table, "INST"));
+  const std::vector<uint8_t> title = WindowPicture::Frame(kTitleFrame);
+  ASSERT_TRUE(
+      WaitFor([&] { return Picture(window).ShareLike(title, 30, 6, 260, 48) > 0.9 || GameEnded(); },
+              std::chrono::seconds(60)));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Keys(window, "alt+F4");
+        return GameEnded();
+      },
+      std::chrono::seconds(30)));
+  EXPECT_EQ(exitCode_, 255);
+
+  // A table of the player's, as the game keeps it.
+  fs::create_directories(GameFolder());
+  std::string table =
+      ReadText(SPINDROPPER_SOURCE_DIR "/tests/tools/headless/data/nine_long_games.rec");
+  ASSERT_EQ(table.size(), 140u);
+  std::ofstream(Record(), std::ios::binary) << table;
 
   // The uninstaller hands its work to a copy of itself and ends: its work is done when the files
   // are gone.

@@ -9,7 +9,7 @@ shift
 "$build/wine-run" cmd /c exit >/dev/null 2>&1 || true  # makes the prefix, once
 export WINEPREFIX=$build/wine
 wineserver=${SPINDROPPER_WINESERVER:-/usr/lib/wine/wineserver64}
-"$wineserver" -p
+"$wineserver" -p || true  # one that runs already serves as well
 status=0
 "$@" || status=$?
 "$wineserver" -k || true
