@@ -180,7 +180,7 @@ std::string Comment(const std::string& text) {
 }
 
 std::string PrintedSettings(std::vector<Setting>& settings, const fs::path& settingsFile) {
-  const std::string where = settingsFile.empty() ? "the settings file" : settingsFile.string();
+  const std::string where = settingsFile.empty() ? "the settings file" : Utf8Path(settingsFile);
   std::string file = Comment("Spindropper's settings in effect. Saved as " + where +
                              ", they are read at every start; the command line wins over the "
                              "environment, which wins over this file.");
@@ -215,9 +215,9 @@ std::optional<std::string> ReadSettingsFile(const fs::path& path, std::vector<Se
 
   toml::table table;
   try {
-    table = toml::parse(content.text, path.string());
+    table = toml::parse(content.text, Utf8Path(path));
   } catch (const toml::parse_error& problem) {
-    return path.string() + ":" + std::to_string(problem.source().begin.line) + ": " +
+    return Utf8Path(path) + ":" + std::to_string(problem.source().begin.line) + ": " +
            std::string(problem.description());
   }
   std::string names;
@@ -231,7 +231,7 @@ std::optional<std::string> ReadSettingsFile(const fs::path& path, std::vector<Se
   });
 
   for (const auto& [key, node] : entries) {
-    const std::string where = path.string() + ":" + std::to_string(node->source().begin.line);
+    const std::string where = Utf8Path(path) + ":" + std::to_string(node->source().begin.line);
     const Setting* setting = FindSetting(settings, key);
     if (!setting) {
       return where + ": there is no setting \"" + key + "\"; the settings are " + names;
@@ -337,7 +337,7 @@ std::vector<Setting> SettingsOf(DesktopSettings& settings) {
       settings.runFolder);
   runFolder.check = [](const std::string& folder) -> std::optional<std::string> {
     std::error_code error;
-    if (fs::is_directory(folder, error)) return std::nullopt;
+    if (fs::is_directory(PathFromUtf8(folder), error)) return std::nullopt;
     return std::string("must be a folder that exists");
   };
   table.push_back(std::move(runFolder));
@@ -529,16 +529,17 @@ std::optional<std::string> ReplaceFile(const fs::path& file,
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
   if (error) {
-    return file.parent_path().string() + ": the folder could not be made: " + error.message();
+    return Utf8Path(file.parent_path()) + ": the folder could not be made: " + error.message();
   }
-  const fs::path fresh = file.string() + ".new";
+  fs::path fresh = file;
+  fresh += ".new";
   {
     std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
     for (const std::string& line : lines) out << line << '\n';
     out.close();
     if (!out) {
       fs::remove(fresh, error);
-      return fresh.string() + ": cannot be written";
+      return Utf8Path(fresh) + ": cannot be written";
     }
   }
   const fs::file_status old = fs::status(file, error);
@@ -546,7 +547,7 @@ std::optional<std::string> ReplaceFile(const fs::path& file,
   fs::rename(fresh, file, error);
   if (error) {
     fs::remove(fresh, error);
-    return file.string() + ": cannot be replaced";
+    return Utf8Path(file) + ": cannot be replaced";
   }
   return std::nullopt;
 }
@@ -573,7 +574,7 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
   if (const int error = FollowLinks(SystemFiles(), settingsFile, target)) {
     // A folder on the way that is no folder: the file is missing, and its folder is made.
     if (error != ENOTDIR) {
-      return settingsFile.string() + ": cannot be followed: " + std::strerror(error);
+      return Utf8Path(settingsFile) + ": cannot be followed: " + std::strerror(error);
     }
     target = settingsFile;
   }
