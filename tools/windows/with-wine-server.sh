@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# with-wine-server.sh WINDOWS_BUILD COMMAND... - runs the command with a Wine server kept running
-# for the build's Wine prefix (made first when missing) the whole time, and ends the server after
-# it: each Windows program the command starts then starts at once, instead of starting a server
-# of its own and waiting for it.
+# with-wine-server.sh WINDOWS_BUILD COMMAND... - runs the command with one Wine server kept
+# running for the build's Wine prefix the whole time, and ends it after: each Windows program the
+# command starts then starts at once, instead of starting a server of its own, or meeting one
+# that is ending because the last program left it a moment ago.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
-"$build/wine-run" cmd /c exit >/dev/null 2>&1 || true  # makes the prefix, once
 export WINEPREFIX=$build/wine
 wineserver=${SPINDROPPER_WINESERVER:-/usr/lib/wine/wineserver64}
-"$wineserver" -p || true  # one that runs already serves as well
+"$build/wine-run" cmd /c exit >/dev/null 2>&1 || true  # makes the prefix, once
+# The server that program started ends at once, and one that stays takes its place.
+"$wineserver" -k >/dev/null 2>&1 || true
+"$wineserver" -w
+"$wineserver" -p
 status=0
 "$@" || status=$?
-"$wineserver" -k || true
-"$wineserver" -w || true
+"$wineserver" -k >/dev/null 2>&1 || true
+"$wineserver" -w
 exit $status
