@@ -193,11 +193,14 @@ windows-package: windows
 	@ls $(WINDOWS_BUILD_DIR)/spindropper-*-win64.zip $(WINDOWS_BUILD_DIR)/spindropper-*-win64-setup.exe
 
 # One Wine server for the whole run of the unit and golden tests, so that each test's program
-# starts in a tenth of a second instead of a Wine server's start; it ends with the run. The
-# window's tests start a server of their own each, on their own display.
+# starts in a tenth of a second instead of a Wine server's start; it ends with the run. Left out
+# are the two tests of symbolic links, which Wine 8 does not make. The window's tests start a
+# server of their own each, on their own display. Under CI a test that skipped fails the run.
+WINDOWS_TESTS_WINE_CANNOT_RUN := FilesTest\.ASaveWritesThroughASymbolicLink|FilesTest\.ALinkThatLoopsGives3
+
 windows-test: windows-package build
 	@tools/install-packages.sh $(WINDOWS_TEST_PACKAGES)
-	@tools/windows/with-wine-server.sh $(WINDOWS_BUILD_DIR) \
-	  ctest --test-dir $(WINDOWS_BUILD_DIR) --output-on-failure -j$(JOBS) -L 'unit|golden'
-	@SPINDROPPER_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD_DIR)) \
-	  ctest --test-dir $(BUILD_DIR) --output-on-failure -L wine
+	@tools/windows/with-wine-server.sh $(WINDOWS_BUILD_DIR) tools/run-tests.sh $(WINDOWS_BUILD_DIR) \
+	  --output-on-failure -j$(JOBS) -L 'unit|golden' -E '$(WINDOWS_TESTS_WINE_CANNOT_RUN)'
+	@SPINDROPPER_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD_DIR)) tools/run-tests.sh $(BUILD_DIR) \
+	  --output-on-failure -L wine

@@ -56,6 +56,21 @@ int ErrorNumberOf(DWORD error) {
 
 int LastError() { return ErrorNumberOf(::GetLastError()); }
 
+// The error of a call on a path: where Windows finds no path, a file on the way that is no folder
+// says so (ENOTDIR), as a POSIX system does, and the player is told that rather than that nothing
+// is there.
+int PathError(const fs::path& path) {
+  const DWORD error = ::GetLastError();
+  if (error != ERROR_PATH_NOT_FOUND && error != ERROR_DIRECTORY) return ErrorNumberOf(error);
+  for (fs::path above = path.parent_path(); !above.empty() && above != above.root_path();
+       above = above.parent_path()) {
+    const DWORD attributes = ::GetFileAttributesW(above.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) continue;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ENOENT : ENOTDIR;
+  }
+  return ENOENT;
+}
+
 // The folder of a path as Windows takes it: the current one for an empty path.
 std::wstring Folder(const fs::path& folder) { return folder.empty() ? L"." : folder.wstring(); }
 
@@ -110,7 +125,7 @@ class WindowsFileSystem final : public HostFileSystem {
     const HANDLE handle = ::CreateFileW(
         path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    if (handle == INVALID_HANDLE_VALUE) return PathError(path);
     BY_HANDLE_FILE_INFORMATION about{};
     const bool known = ::GetFileInformationByHandle(handle, &about) != 0;
     const int error = known ? 0 : LastError();
@@ -175,9 +190,8 @@ class WindowsFileSystem final : public HostFileSystem {
     const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                              FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
-      const DWORD error = ::GetLastError();
       // A folder with nothing in it, not even "." (a drive's root).
-      return error == ERROR_FILE_NOT_FOUND ? 0 : ErrorNumberOf(error);
+      return ::GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : PathError(folder / "*");
     }
     do {
       const std::wstring name = found.cFileName;
@@ -195,7 +209,7 @@ class WindowsFileSystem final : public HostFileSystem {
     return Keep(
         ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-        file);
+        path, file);
   }
 
   // A new file gets the security settings of its folder, which in the player's own folders are
@@ -204,7 +218,7 @@ class WindowsFileSystem final : public HostFileSystem {
   int Create(const fs::path& path, const HostFileInfo*, int& file) override {
     return Keep(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr),
-                file);
+                path, file);
   }
 
   int Read(int file, std::span<uint8_t> to, std::size_t& done) override {
@@ -276,11 +290,11 @@ class WindowsFileSystem final : public HostFileSystem {
     return ::MoveFileExW(from.c_str(), to.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? 0
-               : LastError();
+               : PathError(to);
   }
 
   int Remove(const fs::path& path) override {
-    return ::DeleteFileW(path.c_str()) ? 0 : LastError();
+    return ::DeleteFileW(path.c_str()) ? 0 : PathError(path);
   }
 
   // Nothing to do: the rename that needs the folder's entries on the disk was written through.
@@ -288,15 +302,15 @@ class WindowsFileSystem final : public HostFileSystem {
 
   // The folder gets the security settings of the one it is in; the permission bits are POSIX's.
   int CreateFolder(const fs::path& path, uint32_t) override {
-    return ::CreateDirectoryW(path.c_str(), nullptr) ? 0 : LastError();
+    return ::CreateDirectoryW(path.c_str(), nullptr) ? 0 : PathError(path);
   }
 
  private:
   // At most a gigabyte a call: the system's calls count in 32 bits.
   static DWORD Chunk(std::size_t bytes) { return DWORD(std::min<std::size_t>(bytes, 1u << 30)); }
 
-  int Keep(HANDLE handle, int& file) {
-    if (handle == INVALID_HANDLE_VALUE) return LastError();
+  int Keep(HANDLE handle, const fs::path& path, int& file) {
+    if (handle == INVALID_HANDLE_VALUE) return PathError(path);
     const std::lock_guard<std::mutex> lock(mutex_);
     file = next_++;
     open_[file] = handle;

@@ -230,11 +230,14 @@ TEST_F(RecordFile, ATableThatCannotBeReadIsShownFromMemoryAndNeverWrittenOver) {
     EXPECT_EQ(outcome.console, reference.console);
     EXPECT_EQ(outcome.tableHash, reference.tableHash);
     const std::string reason = std::strerror(c.error);
+    // The file as the program names it: the run folder and the name, joined as the system joins
+    // them.
+    const std::string named = (fs::path("/run") / "SPINDR.REC").string();
     EXPECT_EQ(outcome.errors,
               "Spindropper: the high-score table could not be read, so the file is left as it "
               "is: " +
-                  path + ": " + reason + "\n" +
-                  "Spindropper: the high-score table was not saved: " + path +
+                  named + ": " + reason + "\n" +
+                  "Spindropper: the high-score table was not saved: " + named +
                   ": it could not be read (" + reason + "), so it is not written over\n");
     EXPECT_EQ(disk.ReadFile(path), OldTable());
     EXPECT_EQ(disk.Names("/run"), (std::vector<std::string>{"SPINDR.REC", "SPINDRP.DAT"}));

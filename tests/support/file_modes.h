@@ -24,3 +24,7 @@ std::optional<uint32_t> PermissionBits(const std::filesystem::path& path);
 
 // The permission bits a new file of the user's gets: 0666 less the umask.
 uint32_t NewFilePermissionBits();
+
+// Makes the file that long, sparse: its length set without writing its bytes. False when the
+// system cannot.
+bool MakeSparseFile(const std::filesystem::path& path, uint64_t sizeBytes);

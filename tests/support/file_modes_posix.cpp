@@ -29,3 +29,9 @@ uint32_t NewFilePermissionBits() {
   ::umask(mask);
   return 0666u & ~uint32_t(mask);
 }
+
+bool MakeSparseFile(const std::filesystem::path& path, uint64_t sizeBytes) {
+  std::error_code error;
+  std::filesystem::resize_file(path, sizeBytes, error);
+  return !error;
+}

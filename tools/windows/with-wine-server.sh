@@ -13,6 +13,10 @@ wineserver=${SPINDROPPER_WINESERVER:-/usr/lib/wine/wineserver64}
 "$wineserver" -k >/dev/null 2>&1 || true
 "$wineserver" -w
 "$wineserver" -p
+# Wine's own services (services.exe, winedevice.exe, explorer.exe) start with the first program
+# and live as long as the server, holding what that program's output went to: started here, they
+# hold /dev/null, not the pipe of a test whose reader would wait for them to end.
+"$build/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
 status=0
 "$@" || status=$?
 "$wineserver" -k >/dev/null 2>&1 || true

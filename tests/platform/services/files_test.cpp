@@ -139,7 +139,7 @@ TEST_F(FilesTest, AFileOf4GiBOrMoreCountsItsRecordsWhole) {
   for (const uint64_t sizeBytes : {k4GiB, k4GiB + 139, k4GiB * 140}) {
     SCOPED_TRACE(sizeBytes);
     folder.Write("HUGE.BIN", {});
-    std::filesystem::resize_file(folder / "HUGE.BIN", sizeBytes);
+    ASSERT_TRUE(MakeSparseFile(folder / "HUGE.BIN", sizeBytes));
     Run([&] {
       FileHandle file;
       FileBind(file, "HUGE.BIN");
