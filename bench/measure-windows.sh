@@ -2,8 +2,10 @@
 # measure-windows.sh [BUILD_DIR [WINDOWS_BUILD_DIR]]: the CPU of the Windows program under Wine
 # beside the Linux program's, in the same run and under the same Xvfb: each started in a run
 # folder of its own with the data file, its title left to settle, then measured RUN_SECONDS on
-# the title and RUN_SECONDS in play (Enter twice, then no keys: the spiders drop at the first
-# level). Reported, % of one core: the game's process, Wine's server (the Windows program's
+# the title and RUN_SECONDS in play (Enter past the title and the ready screen, then no keys:
+# the spiders drop at the first level). The Windows program twice: with its renderer chosen as
+# on Windows (Direct3D, which Wine draws through the host's OpenGL: Mesa's llvmpipe on a machine
+# without a GPU) and with --renderer software. Reported, % of one core: the game's process, Wine's server (the Windows program's
 # system calls go through it) and the X server, which draws what both programs put.
 #
 # Not a target: Wine's drawing is not Windows'. Env: OUT (/tmp/spindropper-windows-bench), REPS
@@ -21,7 +23,7 @@ WINESERVER=/usr/lib/wine/wineserver64
 [[ -x $BUILD/spindropper && -f $WINDOWS/spindropper.exe ]] ||
   { echo "build $BUILD/spindropper and $WINDOWS/spindropper.exe first" >&2; exit 1; }
 
-need_cmds Xvfb:xvfb xdotool:xdotool pgrep:procps
+need_cmds Xvfb:xvfb xdotool:xdotool pgrep:procps import:imagemagick
 mkdir -p "$OUT"
 export WINEPREFIX=$WINDOWS/wine
 cleanup() {
@@ -56,7 +58,7 @@ measure() {
 TSV=$OUT/runs.tsv
 echo -e "program\trep\tscreen\tgame_pct\twineserver_pct\txvfb_pct" >"$TSV"
 for ((rep = 1; rep <= REPS; rep++)); do
-  for program in linux windows; do
+  for program in linux windows windows-software; do
     run=$OUT/run-$program-$rep
     rm -rf "$run"
     mkdir -p "$run"
@@ -67,8 +69,10 @@ for ((rep = 1; rep <= REPS; rep++)); do
       pid=$!
     else
       "$WINESERVER" -k 2>/dev/null || true
-      (cd "$run" && DISPLAY=$DISP SPINDROPPER_NOSOUND=1 \
-        exec "$WINDOWS/wine-run" "$WINDOWS/spindropper.exe" --run-folder "$run") \
+      renderer=auto
+      [[ $program == windows-software ]] && renderer=software
+      (cd "$run" && DISPLAY=$DISP SPINDROPPER_NOSOUND=1 exec "$WINDOWS/wine-run" \
+        "$WINDOWS/spindropper.exe" --run-folder "$run" --renderer "$renderer") \
         >"$run/out.txt" 2>&1 &
       pid=
     fi
@@ -79,14 +83,17 @@ for ((rep = 1; rep <= REPS; rep++)); do
     nap "$SETTLE_SECONDS"
     read -r game server x <<<"$(measure "$pid")"
     echo -e "$program\t$rep\ttitle\t$game\t$server\t$x" | tee -a "$TSV"
-    DISPLAY=$DISP xdotool windowfocus --sync "$window" key Return
-    nap 3
-    DISPLAY=$DISP xdotool windowfocus --sync "$window" key Return
-    nap 3
+    # Past the title and the ready screen: a Return more in play does nothing.
+    for ((press = 0; press < 8; press++)); do
+      DISPLAY=$DISP xdotool windowfocus --sync "$window" key Return
+      nap 2
+    done
     read -r game server x <<<"$(measure "$pid")"
     echo -e "$program\t$rep\tplay\t$game\t$server\t$x" | tee -a "$TSV"
+    # What was measured, to look at.
+    DISPLAY=$DISP import -window "$window" "$run/play.png" 2>/dev/null || true
     kill "$pid" 2>/dev/null || true
-    wait 2>/dev/null || true
+    [[ $program == linux ]] && { wait "$pid" 2>/dev/null || true; }
     "$WINESERVER" -k 2>/dev/null || true
   done
 done
@@ -100,7 +107,7 @@ med() {
 {
   echo -e "screen\tprogram\tgame\twineserver\tXvfb"
   for screen in title play; do
-    for program in linux windows; do
+    for program in linux windows windows-software; do
       echo -e "$screen\t$program\t$(med $program $screen 4)\t$(med $program $screen 5)\t$(med $program $screen 6)"
     done
   done
