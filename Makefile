@@ -173,7 +173,7 @@ clean:
 # icons taken from the native build, the tests run under Wine in WINDOWS_BUILD_DIR/wine.
 WINDOWS_BUILD_DIR ?= build-windows
 WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev googletest \
-  libstb-dev libcli11-dev libtomlplusplus-dev
+  libstb-dev libcli11-dev libtomlplusplus-dev nlohmann-json3-dev
 WINDOWS_TEST_PACKAGES := xvfb xdotool x11-apps x11-utils
 
 windows-packages:

@@ -28,9 +28,10 @@ endif()
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
   _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 
-# The header-only libraries of Debian's packages, CLI11 and toml++ (used header-only, as the
-# library Debian builds of it is Linux's), each through a folder of its own in the build tree that
-# holds a link to its headers alone: all of /usr/include would bring Linux's C library with them.
+# The header-only libraries of Debian's packages, CLI11, nlohmann's JSON and toml++ (toml++ used
+# header-only, as the library Debian builds of it is Linux's), each through a folder of its own in
+# the build tree that holds a link to its headers alone: all of /usr/include would bring Linux's C
+# library with them.
 function(spindropper_debian_headers target folder)
   set(root ${CMAKE_BINARY_DIR}/debian-headers/${target})
   file(MAKE_DIRECTORY ${root})
@@ -45,6 +46,7 @@ function(spindropper_debian_headers target folder)
 endfunction()
 spindropper_debian_headers(CLI11::CLI11 CLI)
 spindropper_debian_headers(tomlplusplus::tomlplusplus toml++)
+spindropper_debian_headers(nlohmann_json::nlohmann_json nlohmann)
 
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -68,7 +68,8 @@ std::unique_ptr<ReplayRecorder> StartRecording(const std::string& file, const Wo
       ScriptFileIn(FolderOfName(options, kRecordFileName), kRecordFileName, &tooLarge));
   start.madeBy = VersionText();
   std::string error;
-  std::unique_ptr<ReplayRecorder> recorder = ReplayRecorder::Open(PathFromUtf8(file), start, &error);
+  std::unique_ptr<ReplayRecorder> recorder =
+      ReplayRecorder::Open(PathFromUtf8(file), start, &error);
   if (!recorder) {
     std::fprintf(stderr, "Spindropper: not recording: %s\n", error.c_str());
     return nullptr;
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
     }
     // A run under a ticket starts from the ticket's seed, and each save of a table with a new
     // entry sends the run so far.
-    EntryWatchFiles watchedDisk(PosixFiles());
+    EntryWatchFiles watchedDisk(SystemFiles());
     FixedTimeOfDayHost seeded(host, ticket ? SeedTimeOfDay(ticket->seed) : TimeOfDay{});
     Host* runHost = &host;
     if (ticket && recorder) {

@@ -17,7 +17,8 @@
 // killed between the server's answer and that leaves it in, and the next start sends the same
 // bytes again, which the server knows as the replay it has (their ticket is the run's). Several
 // programs may share one outbox: a replay being sent is locked (flock), and one replaced or taken
-// out meanwhile is left alone.
+// out meanwhile is left alone. (outbox.cpp; on Windows, outbox_windows.cpp, with Windows' own
+// lock.)
 
 #include <cstdint>
 #include <filesystem>

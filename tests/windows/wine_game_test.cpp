@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/game_screens.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_picture.h"
 #include "tests/support/xvfb_server.h"
@@ -150,21 +151,21 @@ class WineGame : public ::testing::Test {
     return window;
   }
 
-  WindowPicture Picture(const std::string& window) {
-    return WindowPicture::Capture(xvfb_->Display(), window, logs_.Path());
+  std::optional<WindowPicture> Picture(const std::string& window) {
+    return WindowPicture::Capture(xvfb_->Display(), window, logs_ / "window.xwd");
   }
 
   // Plays the game whose window it is from its title to the high-score table (the title and the
   // ready screen take Enter; in the game "G" jumps to the top level so that it is soon lost).
   // True when the table asks for a name.
   bool PlayToTheTable(const std::string& window) {
-    const std::vector<uint8_t> title = WindowPicture::Frame(kTitleFrame);
-    const std::vector<uint8_t> ready = WindowPicture::Frame(kReadyFrame);
+    const std::vector<uint8_t> title = FrameOfPng(kTitleFrame);
+    const std::vector<uint8_t> ready = FrameOfPng(kReadyFrame);
     EXPECT_FALSE(title.empty() || ready.empty()) << kTitleFrame << ", " << kReadyFrame;
     double titleShare = 0;
     EXPECT_TRUE(WaitFor(
         [&] {
-          titleShare = Picture(window).ShareLike(title, 30, 6, 260, 48);
+          titleShare = ShareLike(Picture(window), title, 30, 6, 260, 48);
           return titleShare > 0.9 || GameEnded();
         },
         std::chrono::seconds(60)))
@@ -174,9 +175,9 @@ class WineGame : public ::testing::Test {
     double readyShare = 0;
     EXPECT_TRUE(WaitFor(
         [&] {
-          const WindowPicture picture = Picture(window);
-          readyShare = picture.ShareLike(ready, 10, 176, 180, 12, 1);
-          if (picture.ShareLike(title, 30, 6, 260, 48) > 0.9) Keys(window, "Return");
+          const std::optional<WindowPicture> picture = Picture(window);
+          readyShare = ShareLike(picture, ready, 10, 176, 180, 12, 1);
+          if (ShareLike(picture, title, 30, 6, 260, 48) > 0.9) Keys(window, "Return");
           return readyShare > 0.9 || GameEnded();
         },
         std::chrono::seconds(30)))
@@ -186,10 +187,10 @@ class WineGame : public ::testing::Test {
     bool asks = false;
     EXPECT_TRUE(WaitFor(
         [&] {
-          const WindowPicture picture = Picture(window);
-          asks = picture.ShowsNameEntry(SPINDROPPER_DATA_FILE);
-          if (picture.ShowsTheTablesLastRow(SPINDROPPER_DATA_FILE) || GameEnded()) return true;
-          if (!picture.ShowsTable(SPINDROPPER_DATA_FILE)) Keys(window, "G");
+          const std::optional<WindowPicture> picture = Picture(window);
+          asks = ShowsNameEntry(picture, SPINDROPPER_DATA_FILE);
+          if (ShowsTheTablesLastRow(picture, SPINDROPPER_DATA_FILE) || GameEnded()) return true;
+          if (!ShowsTable(picture, SPINDROPPER_DATA_FILE)) Keys(window, "G");
           return false;
         },
         std::chrono::seconds(120)));
@@ -198,7 +199,7 @@ class WineGame : public ::testing::Test {
     // shows, or none comes.
     for (int look = 0; look < 5 && !asks; ++look) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      asks = Picture(window).ShowsNameEntry(SPINDROPPER_DATA_FILE);
+      asks = ShowsNameEntry(Picture(window), SPINDROPPER_DATA_FILE);
     }
     return asks;
   }
@@ -206,18 +207,18 @@ class WineGame : public ::testing::Test {
   // Types the name into the name entry and waits for the table holding it to be saved in
   // `record`, then for the table read back from the file; its picture. A "G" that reached the
   // game only once the entry began is taken back first.
-  WindowPicture EnterName(const std::string& window, const std::string& name,
-                          const fs::path& record) {
+  std::optional<WindowPicture> EnterName(const std::string& window, const std::string& name,
+                                         const fs::path& record) {
     Keys(window, "BackSpace BackSpace " + name + " Return");
     EXPECT_TRUE(WaitFor([&] { return Holds(ReadText(record), name) || GameEnded(); },
                         std::chrono::seconds(30)))
         << ReadText(logs_ / "game.txt");
-    WindowPicture shown;
+    std::optional<WindowPicture> shown;
     EXPECT_TRUE(WaitFor(
         [&] {
           shown = Picture(window);
-          return (shown.ShowsTheTablesLastRow(SPINDROPPER_DATA_FILE) &&
-                  !shown.ShowsNameEntry(SPINDROPPER_DATA_FILE)) ||
+          return (ShowsTheTablesLastRow(shown, SPINDROPPER_DATA_FILE) &&
+                  !ShowsNameEntry(shown, SPINDROPPER_DATA_FILE)) ||
                  GameEnded();
         },
         std::chrono::seconds(30)));
@@ -296,7 +297,7 @@ TEST_F(WineGame, TheZipsGameIsPlayedToTheTableAndTheNextStartKeepsIt) {
   std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty()) << ReadText(logs_ / "game.txt");
   ASSERT_TRUE(PlayToTheTable(window)) << "a first game always wins a place";
-  const WindowPicture firstTable = EnterName(window, "Q R X", Record());
+  const std::optional<WindowPicture> firstTable = EnterName(window, "Q R X", Record());
   ASSERT_NO_FATAL_FAILURE(Quit(window));
   const std::string output = ReadText(logs_ / "game.txt");
   EXPECT_NE(output.find(" Placa de som não encontrada. "), std::string::npos) << output;
@@ -321,7 +322,9 @@ TEST_F(WineGame, TheZipsGameIsPlayedToTheTableAndTheNextStartKeepsIt) {
               saved.substr(11 * place, 11 * (9 - place)));
   } else {
     ASSERT_TRUE(WaitFor(
-        [&] { return Picture(window).ShareSame(firstTable, 0, 0, 320, 200) > 0.99 || GameEnded(); },
+        [&] {
+          return ShareSame(Picture(window), firstTable, 0, 0, 320, 200) > 0.99 || GameEnded();
+        },
         std::chrono::seconds(30)))
         << "the table shown is not the one the first start saved";
     EXPECT_EQ(ReadText(Record()), saved);
@@ -391,10 +394,10 @@ TEST_F(WineGame, TheInstallerAndItsUninstallerLeaveTheTable) {
   Start({(installed / "spindropper.exe").string()}, installed);
   const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty()) << ReadText(logs_ / "game.txt");
-  const std::vector<uint8_t> title = WindowPicture::Frame(kTitleFrame);
-  ASSERT_TRUE(
-      WaitFor([&] { return Picture(window).ShareLike(title, 30, 6, 260, 48) > 0.9 || GameEnded(); },
-              std::chrono::seconds(60)));
+  const std::vector<uint8_t> title = FrameOfPng(kTitleFrame);
+  ASSERT_TRUE(WaitFor(
+      [&] { return ShareLike(Picture(window), title, 30, 6, 260, 48) > 0.9 || GameEnded(); },
+      std::chrono::seconds(60)));
   ASSERT_TRUE(WaitFor(
       [&] {
         Keys(window, "alt+F4");
