@@ -11,6 +11,12 @@
 #   make server          installs the server's Debian packages and builds spindropper-server
 #   make serve-world     the server on SQLite with the game's page (WORLD_PORT, 8470 by default)
 #   make install-server  the server, its verifier and the data file under PREFIX
+# and Windows':
+#   make windows          cross-builds the game, the headless runner and the tests for 64-bit
+#                         Windows into WINDOWS_BUILD_DIR with Debian's mingw-w64
+#   make windows-test     their unit and golden tests under Wine, and the program, the zip and
+#                         the installer played and run under Wine and Xvfb
+#   make windows-package  WINDOWS_BUILD_DIR/spindropper-VERSION-win64.zip and its installer
 # The game runs in BUILD_DIR/run, which holds SPINDRP.DAT (written by every build) and keeps the
 # player's SPINDR.REC across rebuilds and `make clean`.
 
@@ -45,7 +51,8 @@ WORLD_PORT ?= 8470
 WORLD_DIR ?= $(BUILD_DIR)/world
 
 .PHONY: all play test build configure packages test-packages clean install uninstall package web \
-  web-packages serve web-test server server-packages serve-world install-server
+  web-packages serve web-test server server-packages serve-world install-server windows \
+  windows-packages windows-test windows-package
 
 # The sub-makes of the build say nothing of the folders they enter.
 MAKEFLAGS += --no-print-directory
@@ -79,12 +86,12 @@ test-packages:
 
 # Everything, the world table's server too, and every test: the real program's under Xvfb and the
 # server's on SQLite and on a PostgreSQL of the tests' own among them. Under CI a test that
-# skipped fails the run.
+# skipped fails the run. The Windows program's under Wine are make windows-test's.
 test: test-packages
 	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSPINDROPPER_SERVER=ON \
 	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j$(JOBS)
-	@tools/run-tests.sh $(BUILD_DIR) --output-on-failure -j$(JOBS)
+	@tools/run-tests.sh $(BUILD_DIR) --output-on-failure -j$(JOBS) -LE wine
 
 web-packages:
 	@tools/install-packages.sh $(WEB_PACKAGES)
@@ -161,3 +168,39 @@ package: build
 # Removes what the build made; the run folder's SPINDR.REC is not the build's and stays.
 clean:
 	@if [ -d $(BUILD_DIR) ]; then cmake --build $(BUILD_DIR) --target clean; fi
+
+# Windows: SDL2 built from Debian's source into WINDOWS_BUILD_DIR/sdl2 once, the data file and the
+# icons taken from the native build, the tests run under Wine in WINDOWS_BUILD_DIR/wine.
+WINDOWS_BUILD_DIR ?= build-windows
+WINDOWS_PACKAGES := cmake make g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev googletest \
+  libstb-dev libcli11-dev libtomlplusplus-dev nlohmann-json3-dev
+WINDOWS_TEST_PACKAGES := xvfb xdotool x11-apps x11-utils
+
+windows-packages:
+	@tools/install-packages.sh $(WINDOWS_PACKAGES)
+
+windows: windows-packages configure
+	@cmake --build $(BUILD_DIR) -j$(JOBS) --target spindropper_data spindropper_icons
+	@tools/windows/build-sdl2.sh $(WINDOWS_BUILD_DIR)/sdl2 $(JOBS)
+	@cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/WindowsToolchain.cmake \
+	  -DSDL2_DIR=$(abspath $(WINDOWS_BUILD_DIR))/sdl2/prefix/lib/cmake/SDL2 \
+	  -DSPINDROPPER_NATIVE_BUILD=$(abspath $(BUILD_DIR)) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(WINDOWS_BUILD_DIR) -j$(JOBS)
+
+windows-package: windows
+	@cmake --build $(WINDOWS_BUILD_DIR) --target spindropper_windows_package
+	@ls $(WINDOWS_BUILD_DIR)/spindropper-*-win64.zip $(WINDOWS_BUILD_DIR)/spindropper-*-win64-setup.exe
+
+# One Wine server for the whole run of the unit and golden tests, so that each test's program
+# starts in a tenth of a second instead of a Wine server's start; it ends with the run. Left out
+# are the two tests of symbolic links, which Wine 8 does not make. The window's tests start a
+# server of their own each, on their own display. Under CI a test that skipped fails the run.
+WINDOWS_TESTS_WINE_CANNOT_RUN := FilesTest\.ASaveWritesThroughASymbolicLink|FilesTest\.ALinkThatLoopsGives3
+
+windows-test: windows-package build
+	@tools/install-packages.sh $(WINDOWS_TEST_PACKAGES)
+	@tools/windows/with-wine-server.sh $(WINDOWS_BUILD_DIR) tools/run-tests.sh $(WINDOWS_BUILD_DIR) \
+	  --output-on-failure -j$(JOBS) -L 'unit|golden' -E '$(WINDOWS_TESTS_WINE_CANNOT_RUN)'
+	@SPINDROPPER_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD_DIR)) tools/run-tests.sh $(BUILD_DIR) \
+	  --output-on-failure -L wine

@@ -6,21 +6,24 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/host/utf8_path.h"
 #include "replay/player.h"
 
 std::unique_ptr<ReplayRecorder> ReplayRecorder::Open(const std::filesystem::path& path,
                                                      const Start& start, std::string* error) {
-  std::FILE* file = nullptr;
+  // In binary, so that a line ends in a line feed alone on every system.
+  std::ofstream file;
   if (!path.empty()) {
-    file = std::fopen(path.c_str(), "w");
+    file.open(path, std::ios::binary | std::ios::trunc);
     if (!file) {
-      if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+      if (error) *error = "cannot write " + Utf8Path(path) + ": " + std::strerror(errno);
       return nullptr;
     }
   }
-  std::unique_ptr<ReplayRecorder> recorder(new ReplayRecorder(path, file, start.keepText));
+  std::unique_ptr<ReplayRecorder> recorder(
+      new ReplayRecorder(path, std::move(file), start.keepText));
   recorder->Line(ReplayHeaderLine(start.dataFileHash, start.ticket));
-  const std::string name = path.empty() ? std::string("FILE") : path.filename().string();
+  const std::string name = path.empty() ? std::string("FILE") : Utf8Path(path.filename());
   recorder->Line("# A game of Spindropper" +
                  (start.madeBy.empty() ? std::string() : " recorded by " + start.madeBy) +
                  "; play it again with: spindropper-headless " + name);
@@ -37,20 +40,17 @@ std::unique_ptr<ReplayRecorder> ReplayRecorder::Open(const std::filesystem::path
   return recorder;
 }
 
-ReplayRecorder::ReplayRecorder(std::filesystem::path path, std::FILE* file, bool keepText)
-    : path_(std::move(path)), file_(file), keepText_(keepText) {}
+ReplayRecorder::ReplayRecorder(std::filesystem::path path, std::ofstream file, bool keepText)
+    : path_(std::move(path)), file_(std::move(file)), keepText_(keepText) {}
 
-ReplayRecorder::~ReplayRecorder() {
-  if (file_) std::fclose(file_);
-}
+ReplayRecorder::~ReplayRecorder() = default;
 
 void ReplayRecorder::Line(const std::string& text) {
   if (keepText_) text_ += text + "\n";
-  if (!file_ || !error_.empty()) return;
-  if (std::fputs(text.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF ||
-      std::fflush(file_) != 0) {
-    error_ = "cannot write " + path_.string() + ": " + std::strerror(errno);
-  }
+  if (!file_.is_open() || !error_.empty()) return;
+  file_ << text << '\n';
+  file_.flush();
+  if (!file_) error_ = "cannot write " + Utf8Path(path_) + ": " + std::strerror(errno);
 }
 
 void ReplayRecorder::TimeOfDayGiven(const TimeOfDay& time) {
@@ -81,10 +81,11 @@ void ReplayRecorder::KeepFrame(uint64_t retrace, const std::string& comment) {
 
 void ReplayRecorder::Finish(int exitCode) {
   Line("# the game ended with exit code " + std::to_string(exitCode));
-  if (file_ && std::fclose(file_) != 0 && error_.empty()) {
-    error_ = "cannot write " + path_.string() + ": " + std::strerror(errno);
+  if (!file_.is_open()) return;
+  file_.close();
+  if (!file_ && error_.empty()) {
+    error_ = "cannot write " + Utf8Path(path_) + ": " + std::strerror(errno);
   }
-  file_ = nullptr;
 }
 
 ScriptFile ScriptFileIn(const std::filesystem::path& folder, const std::string& name,

@@ -13,8 +13,8 @@
 //   stop 9001:17                   the window closed
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,11 +62,11 @@ class ReplayRecorder final : public MachineRecorder {
   const std::string& Text() const { return text_; }
 
  private:
-  ReplayRecorder(std::filesystem::path path, std::FILE* file, bool keepText);
+  ReplayRecorder(std::filesystem::path path, std::ofstream file, bool keepText);
   void Line(const std::string& text);
 
   std::filesystem::path path_;
-  std::FILE* file_ = nullptr;
+  std::ofstream file_;  // not open when the replay is kept in memory alone
   bool keepText_ = false;
   std::string text_;
   bool seedWritten_ = false;

@@ -15,6 +15,7 @@
 
 #include "app/desktop/build_version.h"
 #include "app/desktop/settings_file.h"
+#include "platform/host/utf8_path.h"
 #include "platform/services/host_files.h"
 #include "replay/world/world_api.h"
 
@@ -124,25 +125,19 @@ std::string HelpText(std::vector<Setting>& settings, const fs::path& settingsFil
       "  Back                  Esc\n"
       "  X, Y                  S and N, the answers to the quit question\n"
       "\n"
-      "Settings:\n"
-      "  Every option can also be set by its environment variable, or in the settings file\n"
-      "  $XDG_CONFIG_HOME/spindropper/spindropper.conf (by default\n"
-      "  ~/.config/spindropper/spindropper.conf), a TOML file of lines such as\n"
-      "  `window-scale = 2`, `fullscreen = true` or `run-folder = \"/home/ana/spiders\"`;\n"
+      "Settings:\n" +
+      SettingsFileHelp() +
       "  --print-config writes one. The command line wins over the environment, which wins over\n"
       "  the file. A flag takes =false (or 0, no, off) to turn off what the environment or the\n"
       "  file turned on.\n";
-  if (!settingsFile.empty()) help += "  Here the settings file is " + settingsFile.string() + ".\n";
+  if (!settingsFile.empty())
+    help += "  Here the settings file is " + Utf8Path(settingsFile) + ".\n";
   help +=
       "\n"
       "Files:\n"
       "  The game keeps SPINDRP.DAT, its pictures, fonts and sounds, and SPINDR.REC, the\n"
-      "  high-score table:\n"
-      "  - started in a folder that holds SPINDRP.DAT, both in that folder;\n"
-      "  - otherwise SPINDRP.DAT from the installed data folder (share/spindropper beside the\n"
-      "    program's folder) and SPINDR.REC in $XDG_DATA_HOME/spindropper (by default\n"
-      "    ~/.local/share/spindropper), which the first save makes;\n"
-      "  - with --run-folder DIR, SPINDR.REC in DIR, and SPINDRP.DAT too when DIR holds one.\n";
+      "  high-score table:\n" +
+      FilesHelp();
   return help;
 }
 
@@ -185,7 +180,7 @@ std::string Comment(const std::string& text) {
 }
 
 std::string PrintedSettings(std::vector<Setting>& settings, const fs::path& settingsFile) {
-  const std::string where = settingsFile.empty() ? "the settings file" : settingsFile.string();
+  const std::string where = settingsFile.empty() ? "the settings file" : Utf8Path(settingsFile);
   std::string file = Comment("Spindropper's settings in effect. Saved as " + where +
                              ", they are read at every start; the command line wins over the "
                              "environment, which wins over this file.");
@@ -220,9 +215,9 @@ std::optional<std::string> ReadSettingsFile(const fs::path& path, std::vector<Se
 
   toml::table table;
   try {
-    table = toml::parse(content.text, path.string());
+    table = toml::parse(content.text, Utf8Path(path));
   } catch (const toml::parse_error& problem) {
-    return path.string() + ":" + std::to_string(problem.source().begin.line) + ": " +
+    return Utf8Path(path) + ":" + std::to_string(problem.source().begin.line) + ": " +
            std::string(problem.description());
   }
   std::string names;
@@ -236,7 +231,7 @@ std::optional<std::string> ReadSettingsFile(const fs::path& path, std::vector<Se
   });
 
   for (const auto& [key, node] : entries) {
-    const std::string where = path.string() + ":" + std::to_string(node->source().begin.line);
+    const std::string where = Utf8Path(path) + ":" + std::to_string(node->source().begin.line);
     const Setting* setting = FindSetting(settings, key);
     if (!setting) {
       return where + ": there is no setting \"" + key + "\"; the settings are " + names;
@@ -342,7 +337,7 @@ std::vector<Setting> SettingsOf(DesktopSettings& settings) {
       settings.runFolder);
   runFolder.check = [](const std::string& folder) -> std::optional<std::string> {
     std::error_code error;
-    if (fs::is_directory(folder, error)) return std::nullopt;
+    if (fs::is_directory(PathFromUtf8(folder), error)) return std::nullopt;
     return std::string("must be a folder that exists");
   };
   table.push_back(std::move(runFolder));
@@ -375,20 +370,6 @@ Environment ProcessEnvironment() {
     if (!value) return std::nullopt;
     return std::string(value);
   };
-}
-
-fs::path ConfigFolder(const Environment& environment) {
-  const fs::path configHome = environment("XDG_CONFIG_HOME").value_or("");
-  if (configHome.is_absolute()) return configHome;
-  const std::string home = environment("HOME").value_or("");
-  if (home.empty()) return {};
-  return fs::path(home) / ".config";
-}
-
-fs::path SettingsFilePath(const Environment& environment) {
-  const fs::path folder = ConfigFolder(environment);
-  if (folder.empty()) return {};
-  return folder / "spindropper" / "spindropper.conf";
 }
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
@@ -548,16 +529,17 @@ std::optional<std::string> ReplaceFile(const fs::path& file,
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
   if (error) {
-    return file.parent_path().string() + ": the folder could not be made: " + error.message();
+    return Utf8Path(file.parent_path()) + ": the folder could not be made: " + error.message();
   }
-  const fs::path fresh = file.string() + ".new";
+  fs::path fresh = file;
+  fresh += ".new";
   {
     std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
     for (const std::string& line : lines) out << line << '\n';
     out.close();
     if (!out) {
       fs::remove(fresh, error);
-      return fresh.string() + ": cannot be written";
+      return Utf8Path(fresh) + ": cannot be written";
     }
   }
   const fs::file_status old = fs::status(file, error);
@@ -565,7 +547,7 @@ std::optional<std::string> ReplaceFile(const fs::path& file,
   fs::rename(fresh, file, error);
   if (error) {
     fs::remove(fresh, error);
-    return file.string() + ": cannot be replaced";
+    return Utf8Path(file) + ": cannot be replaced";
   }
   return std::nullopt;
 }
@@ -589,10 +571,10 @@ std::optional<std::string> KeepSoundLevel(const fs::path& settingsFile, int volu
   // A settings file that is a link (to a folder of the player's own settings, say) stays one: the
   // new text replaces the file it names, made where it names when it is not there yet.
   fs::path target;
-  if (const int error = FollowLinks(PosixFiles(), settingsFile, target)) {
+  if (const int error = FollowLinks(SystemFiles(), settingsFile, target)) {
     // A folder on the way that is no folder: the file is missing, and its folder is made.
     if (error != ENOTDIR) {
-      return settingsFile.string() + ": cannot be followed: " + std::strerror(error);
+      return Utf8Path(settingsFile) + ": cannot be followed: " + std::strerror(error);
     }
     target = settingsFile;
   }

@@ -34,12 +34,23 @@ using Environment = std::function<std::optional<std::string>(const std::string&)
 // The process's own environment.
 Environment ProcessEnvironment();
 
+// Where this system keeps the player's settings and files: xdg_places.cpp, windows_places.cpp.
+
 // The player's configuration folder: $XDG_CONFIG_HOME when that is an absolute path, as the XDG
-// rules ask, else ~/.config; empty when there is no home either.
+// rules ask, else ~/.config; empty when there is no home either. On Windows, %APPDATA%.
 std::filesystem::path ConfigFolder(const Environment& environment);
 
-// spindropper/spindropper.conf in the configuration folder; empty when there is none.
+// spindropper/spindropper.conf in the configuration folder (on Windows, spindropper.conf in
+// %APPDATA%\Spindropper); empty when there is none.
 std::filesystem::path SettingsFilePath(const Environment& environment);
+
+// --help's words for where the settings file is, a paragraph of lines that each begin with two
+// blanks and end with a line feed, before "--print-config writes one."
+std::string SettingsFileHelp();
+
+// --help's words for where the game keeps its files, after "The game keeps SPINDRP.DAT ... and
+// SPINDR.REC, the high-score table:".
+std::string FilesHelp();
 
 struct CommandLine {
   enum class Action {

@@ -3,8 +3,6 @@
 // the game's files from the rule that --help tells; the game itself reads no command line and
 // sees one current directory.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,6 +14,7 @@
 #include "app/desktop/desktop_places.h"
 #include "app/desktop/desktop_settings.h"
 #include "app/desktop/stop_message.h"
+#include "app/desktop/terminal.h"
 #include "app/desktop/watch_replay.h"
 #include "app/desktop/window_icon.h"
 #include "app/desktop/world_play.h"
@@ -25,8 +24,10 @@
 #include "game/program.h"
 #include "platform/core/machine.h"
 #include "platform/host/forwarding_host.h"
+#include "platform/host/program_arguments.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/host/sdl/sdl_message_box.h"
+#include "platform/host/utf8_path.h"
 #include "platform/services/file_places.h"
 #include "platform/services/host_files.h"
 #include "platform/services/program.h"
@@ -51,7 +52,7 @@ std::unique_ptr<ReplayRecorder> StartRecording(const std::string& file, const Wo
   const std::optional<uint64_t> dataHash = DataHashOf(options);
   if (!dataHash) {
     std::fprintf(stderr, "Spindropper: not recording: no data file %s in %s\n", ResourceFile::kName,
-                 dataFolder.c_str());
+                 Utf8Path(dataFolder).c_str());
     return nullptr;
   }
   ReplayRecorder::Start start;
@@ -67,7 +68,8 @@ std::unique_ptr<ReplayRecorder> StartRecording(const std::string& file, const Wo
       ScriptFileIn(FolderOfName(options, kRecordFileName), kRecordFileName, &tooLarge));
   start.madeBy = VersionText();
   std::string error;
-  std::unique_ptr<ReplayRecorder> recorder = ReplayRecorder::Open(file, start, &error);
+  std::unique_ptr<ReplayRecorder> recorder =
+      ReplayRecorder::Open(PathFromUtf8(file), start, &error);
   if (!recorder) {
     std::fprintf(stderr, "Spindropper: not recording: %s\n", error.c_str());
     return nullptr;
@@ -103,9 +105,15 @@ int PrintWorldTables(const DesktopSettings& settings) {
 
 int main(int argc, char** argv) {
   const Environment environment = ProcessEnvironment();
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  CommandLine commandLine = ReadCommandLine(arguments, environment);
-  const bool onTerminal = isatty(STDOUT_FILENO) == 1;
+  CommandLine commandLine = ReadCommandLine(ProgramArguments(argc, argv), environment);
+  // A text the player asked for, or what is wrong with the settings, goes to the terminal the
+  // program was started from.
+  if (commandLine.action == CommandLine::Action::kStop ||
+      commandLine.action == CommandLine::Action::kShowText ||
+      commandLine.action == CommandLine::Action::kWorldTable) {
+    ReachStartingTerminal();
+  }
+  const bool onTerminal = StandardOutputIsTerminal();
   if (commandLine.action == CommandLine::Action::kStop) {
     std::fputs(commandLine.text.c_str(), stderr);
     if (!onTerminal) ShowErrorMessageBox(kStopMessageTitle, StopMessageText(commandLine.text));
@@ -130,7 +138,7 @@ int main(int argc, char** argv) {
   hostSettings.windowIcon = WindowIcon();
   hostSettings.windowIconSize = kWindowIconSize;
   if (hostSettings.screenshotFolder.empty()) {
-    hostSettings.screenshotFolder = ScreenshotFolder(options, environment).string();
+    hostSettings.screenshotFolder = Utf8Path(ScreenshotFolder(options, environment));
   }
   if (commandLine.action == CommandLine::Action::kWatch) {
     const int watched = WatchReplay(commandLine.watchSource, commandLine.settings, options);
@@ -159,12 +167,12 @@ int main(int argc, char** argv) {
       recorder = StartRecording(commandLine.settings.record, ticket, options, host);
       options.recorder = recorder.get();
       host.onScreenshot = [&](const SdlHost::Screenshot& shot) {
-        if (recorder) recorder->KeepFrame(shot.retrace, "screenshot " + shot.frame.string());
+        if (recorder) recorder->KeepFrame(shot.retrace, "screenshot " + Utf8Path(shot.frame));
       };
     }
     // A run under a ticket starts from the ticket's seed, and each save of a table with a new
     // entry sends the run so far.
-    EntryWatchFiles watchedDisk(PosixFiles());
+    EntryWatchFiles watchedDisk(SystemFiles());
     FixedTimeOfDayHost seeded(host, ticket ? SeedTimeOfDay(ticket->seed) : TimeOfDay{});
     Host* runHost = &host;
     if (ticket && recorder) {
@@ -180,8 +188,9 @@ int main(int argc, char** argv) {
     if (recorder) recorder->Finish(exitCode);
     if (recorder && !recorder->Path().empty()) {
       if (recorder->Ok()) {
+        const std::string replay = Utf8Path(recorder->Path());
         std::fprintf(stderr, "Spindropper: the replay is in %s: spindropper-headless %s plays it\n",
-                     recorder->Path().c_str(), recorder->Path().c_str());
+                     replay.c_str(), replay.c_str());
       } else {
         std::fprintf(stderr, "Spindropper: the replay is not complete: %s\n",
                      recorder->Error().c_str());

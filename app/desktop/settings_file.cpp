@@ -5,13 +5,15 @@
 #include <cstring>
 #include <span>
 
+#include "platform/host/utf8_path.h"
+
 namespace {
 
 // A file found, then not read, and why.
 SettingsFileText NotRead(const std::filesystem::path& path, const std::string& why) {
   SettingsFileText result;
   result.exists = true;
-  result.error = path.string() + ": " + why;
+  result.error = Utf8Path(path) + ": " + why;
   return result;
 }
 

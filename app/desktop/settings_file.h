@@ -20,4 +20,4 @@ struct SettingsFileText {
 };
 
 SettingsFileText ReadSettingsFileText(const std::filesystem::path& path,
-                                      HostFileSystem& disk = PosixFiles());
+                                      HostFileSystem& disk = SystemFiles());

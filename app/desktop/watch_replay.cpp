@@ -9,6 +9,7 @@
 
 #include "app/world/watched_replay.h"
 #include "platform/host/sdl/sdl_host.h"
+#include "platform/host/utf8_path.h"
 #include "platform/services/file_places.h"
 #include "platform/services/memory_files.h"
 #include "replay/player.h"
@@ -29,17 +30,17 @@ std::optional<std::string> ReadSmallFile(const fs::path& path, std::size_t mostB
                                          std::string& problem) {
   std::error_code error;
   if (!fs::is_regular_file(path, error)) {
-    problem = path.string() + ": not a file";
+    problem = Utf8Path(path) + ": not a file";
     return std::nullopt;
   }
   if (fs::file_size(path, error) > mostBytes) {
-    problem = path.string() + ": larger than a replay can be";
+    problem = Utf8Path(path) + ": larger than a replay can be";
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) {
-    problem = path.string() + ": cannot be read";
+    problem = Utf8Path(path) + ": cannot be read";
     return std::nullopt;
   }
   return text;
@@ -49,7 +50,9 @@ std::optional<std::string> ReadSmallFile(const fs::path& path, std::size_t mostB
 std::optional<std::string> ReplayText(const std::string& source, const DesktopSettings& settings,
                                       std::string& problem) {
   std::error_code error;
-  if (fs::exists(source, error)) return ReadSmallFile(source, kLongestWorldReplayBytes, problem);
+  if (fs::exists(PathFromUtf8(source), error)) {
+    return ReadSmallFile(PathFromUtf8(source), kLongestWorldReplayBytes, problem);
+  }
   const std::string base = settings.world.empty() ? std::string() : WorldBase(settings.world);
   const std::optional<std::string> url = ReplayUrlFor(source, base);
   if (!url) {

@@ -132,7 +132,7 @@ int PlayForTheWorld(WebHost& host, ProgramOptions options, const std::string& ti
   if (!recorder) return RunProgram(host, SpindropperMain, options);
 
   bool entryMade = false;
-  EntryWatchFiles disk(PosixFiles());
+  EntryWatchFiles disk(SystemFiles());
   disk.onEntrySaved = [&] {
     int64_t endsByNs = 0;
     const std::string replay = RunReplayEndedByQuit(recorder->Text(), MachineNowNs(), &endsByNs);

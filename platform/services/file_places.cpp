@@ -11,9 +11,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The player's own data folder: $XDG_DATA_HOME/NAME when that is an absolute path, as the XDG
-// rules ask, else ~/.local/share/NAME; empty without a home.
+// The player's own data folder: the one the system named, else $XDG_DATA_HOME/NAME when that is
+// an absolute path, as the XDG rules ask, else ~/.local/share/NAME; empty without a home.
 fs::path PlayerDataFolder(const PlaceFacts& facts) {
+  if (!facts.playerFolder.empty()) return facts.playerFolder;
   if (!facts.xdgDataHome.empty() && fs::path(facts.xdgDataHome).is_absolute()) {
     return fs::path(facts.xdgDataHome) / facts.programName;
   }
@@ -55,7 +56,7 @@ void ChooseFilePlaces(const PlaceFacts& facts, ProgramOptions& options, HostFile
     }
     return;
   }
-  if (FolderHoldsFile(facts.startFolder, facts.dataFileName, disk)) {
+  if (facts.startFolderKeepsFiles && FolderHoldsFile(facts.startFolder, facts.dataFileName, disk)) {
     options.runFolder = facts.startFolder;
     return;
   }

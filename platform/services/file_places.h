@@ -7,10 +7,12 @@
 // The rule a desktop program follows, for its data file D:
 //   - given a run folder: every file there, but D from the installed data folder when the run
 //     folder does not hold one;
-//   - started in a folder that holds D: every file there, as the program always did;
+//   - started in a folder that holds D: every file there, as the program always did (not on
+//     Windows, which starts a program from its icon in the program's own folder);
 //   - otherwise: D from the installed data folder, and every other file in the player's data
-//     folder ($XDG_DATA_HOME/NAME, by default ~/.local/share/NAME), made by the first save (or,
-//     with no home at all, in the start folder).
+//     folder ($XDG_DATA_HOME/NAME, by default ~/.local/share/NAME; on Windows the one the system
+//     names, %APPDATA%\NAME), made by the first save (or, with no home at all, in the start
+//     folder).
 
 #include <filesystem>
 #include <string>
@@ -37,12 +39,16 @@ struct PlaceFacts {
                                                    // the order looked in
   std::string xdgDataHome;                         // $XDG_DATA_HOME, empty when unset
   std::string home;                                // $HOME, empty when unset
+  // The player's data folder where the system names it outright (Windows); empty: the XDG one.
+  std::filesystem::path playerFolder;
+  // Whether a start folder that holds D keeps every file.
+  bool startFolderKeepsFiles = true;
 };
 
 // Sets the options' run folder and named places by the rule above, looking at the folders on the
 // disk given.
 void ChooseFilePlaces(const PlaceFacts& facts, ProgramOptions& options,
-                      HostFileSystem& disk = PosixFiles());
+                      HostFileSystem& disk = SystemFiles());
 
 // The host folder a DOS name (a plain file name, as the game uses) is looked up in.
 std::filesystem::path FolderOfName(const ProgramOptions& options, std::string_view dosName);

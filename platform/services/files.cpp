@@ -12,6 +12,7 @@
 #include "platform/core/machine.h"
 #include "platform/host/host.h"
 #include "platform/host/letter_case.h"
+#include "platform/host/utf8_path.h"
 #include "platform/services/file_places.h"
 #include "platform/services/host_files.h"
 #include "platform/services/program.h"
@@ -52,7 +53,7 @@ FilesState files;
 
 HostFileSystem& Disk() {
   HostFileSystem* chosen = CurrentProgramOptions().fileSystem;
-  return chosen ? *chosen : PosixFiles();
+  return chosen ? *chosen : SystemFiles();
 }
 
 void Fail(uint16_t errorNumber, const char* operation) {
@@ -495,7 +496,7 @@ void ReportFileFailure(const char* text) { ReportFileFailure(text, files.lastFai
 
 void ReportFileFailure(const char* text, const FileFailure& failure) {
   std::string line = std::string("Spindropper: ") + text;
-  if (!failure.hostPath.empty()) line += ": " + failure.hostPath.string();
+  if (!failure.hostPath.empty()) line += ": " + Utf8Path(failure.hostPath);
   if (!failure.reason.empty()) line += ": " + failure.reason;
   std::vector<std::string>& said = files.reportedLines;
   if (std::find(said.begin(), said.end(), line) != said.end()) return;

@@ -3,14 +3,15 @@
 // descriptors, each answering 0 or the host's error number (errno), so that the DOS layer maps
 // every failure the same way whichever file system is behind it.
 //
-//   PosixFiles()           the real one, through the C library (also what Emscripten provides)
+//   SystemFiles()          the real one: through the C library (posix_files.cpp, also what
+//                          Emscripten provides), or through Windows' own calls (windows_files.cpp)
 //   MemoryFileSystem       files in memory, for the fuzzers and for tests that need a disk that
 //                          fills up (memory_files.h)
 //   FaultInjectingFiles    wraps either and lets a test fail, or stop the program at, a chosen
 //                          step: open, create, read, write, fsync, close, rename, the folder's
 //                          fsync
 //
-// A program picks one through ProgramOptions::fileSystem; without one it uses PosixFiles().
+// A program picks one through ProgramOptions::fileSystem; without one it uses SystemFiles().
 
 #include <cstdint>
 #include <filesystem>
@@ -72,8 +73,8 @@ class HostFileSystem {
   virtual int CreateFolder(const std::filesystem::path& path, uint32_t mode) = 0;
 };
 
-// The host's own file system. One for the process.
-HostFileSystem& PosixFiles();
+// The host's own file system, the one of the system the build is for. One for the process.
+HostFileSystem& SystemFiles();
 
 // Where the file of a path really is: a symbolic link is followed to its target, link by link (at
 // most 40, then ELOOP), so that a file written anew and renamed over it replaces the target and

@@ -181,7 +181,7 @@ class PosixFileSystem final : public HostFileSystem {
 
 }  // namespace
 
-HostFileSystem& PosixFiles() {
+HostFileSystem& SystemFiles() {
   static PosixFileSystem files;
   return files;
 }

@@ -1,19 +1,17 @@
+// The outbox's own rules, on every system: which names are runs, what is waiting, what goes where
+// when the server answers, which leftovers go. What it asks of the system is outbox_system.h's.
+
 #include "replay/world/outbox.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <system_error>
 
+#include "platform/host/utf8_path.h"
 #include "replay/replay_format.h"
+#include "replay/world/outbox_system.h"
 #include "replay/world/world_client.h"
 
 namespace fs = std::filesystem;
@@ -27,62 +25,11 @@ bool IsRunKey(std::string_view key) {
   return key.size() == 16 && key.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
-std::string SystemError(const fs::path& path, int error) {
-  return path.string() + ": " + std::strerror(error);
-}
-
-// Writes all the bytes, going on after a short write.
-int WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(std::size_t(written));
-  }
-  return 0;
-}
-
-int SyncFolder(const fs::path& folder) {
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (descriptor < 0) return errno;
-  const int result = ::fsync(descriptor) == 0 ? 0 : errno;
-  ::close(descriptor);
-  return result;
-}
-
-// Makes the folder and those it is in, readable by the player alone.
-std::optional<std::string> MakeFolder(const fs::path& folder) {
-  std::error_code error;
-  if (fs::is_directory(folder, error)) return std::nullopt;
-  if (!folder.parent_path().empty() && folder.parent_path() != folder) {
-    if (auto problem = MakeFolder(folder.parent_path())) return problem;
-  }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return SystemError(folder, errno);
-  if (!fs::is_directory(folder, error)) return folder.string() + ": is not a folder";
-  return std::nullopt;
-}
-
-// A file written anew in one step: beside the target, flushed, renamed over it, the folder
-// flushed. Nothing of it is left when a step fails.
+// A file written anew beside the target, under a name of this program's.
 std::optional<std::string> WriteWhole(const fs::path& target, std::string_view bytes) {
-  const fs::path folder = target.parent_path();
-  const fs::path fresh =
-      folder / ("." + target.filename().string() + kNewInfix + std::to_string(::getpid()));
-  const int descriptor =
-      ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (descriptor < 0) return SystemError(fresh, errno);
-  int error = WriteAll(descriptor, bytes);
-  if (error == 0 && ::fsync(descriptor) != 0) error = errno;
-  if (::close(descriptor) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(fresh.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlink(fresh.c_str());
-    return SystemError(target, error);
-  }
-  if (const int synced = SyncFolder(folder); synced != 0) return SystemError(folder, synced);
-  return std::nullopt;
+  const fs::path fresh = target.parent_path() / ("." + Utf8Path(target.filename()) + kNewInfix +
+                                                 std::to_string(outbox_system::ThisProcess()));
+  return outbox_system::WriteWhole(target, fresh, bytes);
 }
 
 std::string NowText() {
@@ -105,7 +52,7 @@ Outbox::Outbox(fs::path folder) : folder_(std::move(folder)) {}
 
 std::optional<std::string> Outbox::Keep(std::string_view runKey, std::string_view replay) {
   if (!IsRunKey(runKey)) return std::string("not a run's key: ") + std::string(runKey);
-  if (auto problem = MakeFolder(folder_)) return problem;
+  if (auto problem = outbox_system::MakeFolder(folder_)) return problem;
   return WriteWhole(folder_ / (std::string(runKey) + kSuffix), replay);
 }
 
@@ -113,7 +60,7 @@ std::vector<std::string> Outbox::Waiting() const {
   std::vector<std::pair<fs::file_time_type, std::string>> found;
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder_, error)) {
-    const std::string name = entry.path().filename().string();
+    const std::string name = Utf8Path(entry.path().filename());
     if (name.size() != 16 + std::strlen(kSuffix) || !name.ends_with(kSuffix)) continue;
     const std::string key = name.substr(0, 16);
     if (!IsRunKey(key) || !entry.is_regular_file(error)) continue;
@@ -131,94 +78,50 @@ std::optional<Outbox::Taken> Outbox::Take(const std::string& runKey, std::string
   Taken taken;
   taken.runKey_ = runKey;
   taken.path_ = folder_ / (runKey + kSuffix);
-  taken.descriptor_ = ::open(taken.path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (taken.descriptor_ < 0) {
-    if (problem && errno != ENOENT) *problem = SystemError(taken.path_, errno);
-    return std::nullopt;
-  }
-  if (::flock(taken.descriptor_, LOCK_EX | LOCK_NB) != 0) return std::nullopt;  // being sent
-  struct stat info {};
-  if (::fstat(taken.descriptor_, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  taken.device_ = uint64_t(info.st_dev);
-  taken.inode_ = uint64_t(info.st_ino);
-  // Taken out, or replaced by a newer replay, while this program waited for the lock.
-  if (!StillTheSame(taken)) return std::nullopt;
-  if (uint64_t(info.st_size) > kLongestWorldReplayBytes) {
-    if (problem) *problem = taken.path_.string() + ": larger than a replay can be";
-    return std::nullopt;
-  }
-  taken.replay_.resize(std::size_t(info.st_size));
-  std::size_t done = 0;
-  while (done < taken.replay_.size()) {
-    const ssize_t read =
-        ::read(taken.descriptor_, taken.replay_.data() + done, taken.replay_.size() - done);
-    if (read < 0 && errno == EINTR) continue;
-    if (read <= 0) {
-      if (problem) *problem = SystemError(taken.path_, read < 0 ? errno : EIO);
-      return std::nullopt;
-    }
-    done += std::size_t(read);
-  }
+  if (!OpenLocked(taken, problem)) return std::nullopt;
   return taken;
 }
 
-bool Outbox::StillTheSame(const Taken& taken) const {
-  struct stat info {};
-  return ::lstat(taken.path_.c_str(), &info) == 0 && uint64_t(info.st_dev) == taken.device_ &&
-         uint64_t(info.st_ino) == taken.inode_;
-}
-
 void Outbox::Stored(Taken& taken, std::string_view replayId) {
-  if (StillTheSame(taken)) {
-    ::unlink(taken.path_.c_str());
-    SyncFolder(folder_);
-  }
+  if (StillTheSame(taken)) outbox_system::Remove(taken.path_);
   const std::string line = NowText() + " stored as replay " +
                            (replayId.empty() ? std::string("(no id)") : std::string(replayId)) +
                            " run " + taken.runKey_ + "\n";
-  const fs::path log = folder_ / "sent.log";
-  const int descriptor =
-      ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (descriptor >= 0) {
-    WriteAll(descriptor, line);
-    ::close(descriptor);
-  }
+  outbox_system::Append(folder_ / "sent.log", line);
 }
 
 void Outbox::Refused(Taken& taken, std::string_view reason) {
   const fs::path refused = folder_ / "refused";
-  if (MakeFolder(refused)) return;
+  if (outbox_system::MakeFolder(refused)) return;
   if (WriteWhole(refused / (taken.runKey_ + ".reason"), std::string(reason) + "\n")) return;
   if (!StillTheSame(taken)) return;
-  if (::rename(taken.path_.c_str(), (refused / (taken.runKey_ + kSuffix)).c_str()) == 0) {
-    SyncFolder(folder_);
-  }
+  outbox_system::MoveOver(taken.path_, refused / (taken.runKey_ + kSuffix));
 }
 
 void Outbox::RemoveLeftovers() {
   std::error_code error;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder_, error)) {
-    const std::string name = entry.path().filename().string();
+    const std::string name = Utf8Path(entry.path().filename());
     const std::size_t infix = name.find(std::string(kSuffix) + kNewInfix);
     if (name.size() < 2 || name[0] != '.' || infix == std::string::npos) continue;
     // A write under way in a program still running is its own: only a dead one's is left over.
     const std::string pid = name.substr(infix + std::strlen(kSuffix) + std::strlen(kNewInfix));
     if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    const long process = std::strtol(pid.c_str(), nullptr, 10);
-    if (process > 0 && ::kill(pid_t(process), 0) == 0) continue;
+    const unsigned long process = std::strtoul(pid.c_str(), nullptr, 10);
+    if (process > 0 && outbox_system::ProcessRuns(process)) continue;
     fs::remove(entry.path(), error);
   }
 }
 
 Outbox::Taken::~Taken() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_ >= 0) outbox_system::Close(descriptor_);
 }
 
 Outbox::Taken::Taken(Taken&& other) noexcept { *this = std::move(other); }
 
 Outbox::Taken& Outbox::Taken::operator=(Taken&& other) noexcept {
   if (this == &other) return *this;
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_ >= 0) outbox_system::Close(descriptor_);
   runKey_ = std::move(other.runKey_);
   replay_ = std::move(other.replay_);
   path_ = std::move(other.path_);

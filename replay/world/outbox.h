@@ -17,7 +17,9 @@
 // killed between the server's answer and that leaves it in, and the next start sends the same
 // bytes again, which the server knows as the replay it has (their ticket is the run's). Several
 // programs may share one outbox: a replay being sent is locked (flock), and one replaced or taken
-// out meanwhile is left alone.
+// out meanwhile is left alone. (outbox.cpp, over the system's calls of outbox_posix.cpp or
+// outbox_windows.cpp; on Windows the lock is OUTBOX/RUN.replay.lock, a file that goes with the
+// program that holds it.)
 
 #include <cstdint>
 #include <filesystem>
@@ -78,6 +80,10 @@ class Outbox {
   void RemoveLeftovers();
 
  private:
+  // Opens the taken replay's file, locks it for this program and reads it: false when it is gone,
+  // locked by another program or cannot be read (`problem` says which of the last). The
+  // system's own (outbox_posix.cpp, outbox_windows.cpp).
+  bool OpenLocked(Taken& taken, std::string* problem) const;
   // Whether the path still names the very file that was taken.
   bool StillTheSame(const Taken& taken) const;
 

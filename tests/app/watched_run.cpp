@@ -24,7 +24,7 @@ WatchedRun PlayWatched(std::vector<ScreenStep> steps, const std::vector<uint8_t>
   EXPECT_TRUE(recorder) << error;
   WatchedRun run;
   if (!recorder) return run;
-  EntryWatchFiles watch(PosixFiles());
+  EntryWatchFiles watch(SystemFiles());
   watch.onEntrySaved = [&] {
     SentReplay sent;
     sent.replay = RunReplayEndedByQuit(recorder->Text(), MachineNowNs(), &sent.endsByNs);

@@ -5,7 +5,6 @@
 // error tell the difference.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,6 +20,7 @@
 #include "platform/services/host_files.h"
 #include "platform/services/memory_files.h"
 #include "replay/player.h"
+#include "tests/support/file_modes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -111,7 +111,7 @@ TEST_F(RecordFile, AReadOnlyTableIsShownAndOnlyItsSaveFails) {
   // A read-only table: the game reads it, wins its tenth place, and the save of the new entry
   // fails.
   folder.Write("SPINDR.REC", OldTable());
-  ::chmod((folder / "SPINDR.REC").c_str(), 0444);
+  MakeReadOnly(folder / "SPINDR.REC");
 
   const Outcome outcome = Play(folder.Path());
   EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
@@ -187,8 +187,8 @@ TEST_F(RecordFile, AFullDiskKeepsTheOldTableAndSaysWhy) {
   const Outcome outcome = Play("/run", &disk);
   EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
   EXPECT_EQ(outcome.console, reference.console);
-  EXPECT_EQ(outcome.errors, std::string("Spindropper: the high-score table was not saved: "
-                                        "/run/SPINDR.REC: ") +
+  EXPECT_EQ(outcome.errors, "Spindropper: the high-score table was not saved: " +
+                                (std::filesystem::path("/run") / "SPINDR.REC").string() + ": " +
                                 std::strerror(ENOSPC) + "\n");
   EXPECT_EQ(disk.ReadFile("/run/SPINDR.REC"), OldTable());
   EXPECT_EQ(disk.Names("/run"), (std::vector<std::string>{"SPINDR.REC", "SPINDRP.DAT"}));
@@ -230,11 +230,14 @@ TEST_F(RecordFile, ATableThatCannotBeReadIsShownFromMemoryAndNeverWrittenOver) {
     EXPECT_EQ(outcome.console, reference.console);
     EXPECT_EQ(outcome.tableHash, reference.tableHash);
     const std::string reason = std::strerror(c.error);
+    // The file as the program names it: the run folder and the name, joined as the system joins
+    // them.
+    const std::string named = (fs::path("/run") / "SPINDR.REC").string();
     EXPECT_EQ(outcome.errors,
               "Spindropper: the high-score table could not be read, so the file is left as it "
               "is: " +
-                  path + ": " + reason + "\n" +
-                  "Spindropper: the high-score table was not saved: " + path +
+                  named + ": " + reason + "\n" +
+                  "Spindropper: the high-score table was not saved: " + named +
                   ": it could not be read (" + reason + "), so it is not written over\n");
     EXPECT_EQ(disk.ReadFile(path), OldTable());
     EXPECT_EQ(disk.Names("/run"), (std::vector<std::string>{"SPINDR.REC", "SPINDRP.DAT"}));
@@ -264,7 +267,7 @@ TEST_F(RecordFile, AReadFaultThatPassesLeavesTheTableToTheNextLoad) {
 
 // The game only reads its data file: a read-only copy, as every installed one is, plays as any.
 TEST_F(RecordFile, AReadOnlyDataFilePlays) {
-  ::chmod((folder / "SPINDRP.DAT").c_str(), 0444);
+  MakeReadOnly(folder / "SPINDRP.DAT");
   const Outcome outcome = Play(folder.Path());
   EXPECT_EQ(outcome.exitCode, 1) << outcome.console;
   EXPECT_EQ(outcome.console, reference.console);

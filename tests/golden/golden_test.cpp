@@ -159,8 +159,8 @@ TEST_P(Golden, MatchesTheApprovedRun) {
     WriteText(framesFile, table.str());
     WriteText(consoleFile, result.console);
     WriteText(samplesFile, SamplesText(name, result.samples));
-    std::printf("rewrote %s, %s, %s and %zu approved PNGs\n", framesFile.c_str(),
-                consoleFile.c_str(), samplesFile.c_str(), result.hashed.size());
+    std::printf("rewrote %s, %s, %s and %zu approved PNGs\n", framesFile.string().c_str(),
+                consoleFile.string().c_str(), samplesFile.string().c_str(), result.hashed.size());
   } else {
     EXPECT_EQ(result.exitCode, run.exitCode);
     EXPECT_EQ(result.console, ReadText(consoleFile)) << "console of " << name;

@@ -1,20 +1,18 @@
 // The players' side of the world table against servers that misbehave: answers read as untrusted
 // (a ticket that is no ticket, a name with terminal codes in it), a server that never answers a
 // ticket's request (the start waits a second at most), answers too large, refusals and "later".
-// The outbox's own rules are here too; the runs sent to the real server are in
+// The outbox's own rules are in outbox_test.cpp; the runs sent to the real server are in
 // world_server_test.cpp.
 
 #include "replay/world/world_client.h"
 
 #include <gtest/gtest.h>
-#include <sys/file.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "replay/world/outbox.h"
 #include "replay/world/world_api.h"
 #include "tests/support/canned_http_server.h"
 #include "tests/support/child_process.h"
@@ -229,63 +227,6 @@ TEST(WorldClient, ASendIsStoredRefusedOrToGoAgain) {
   }
   const WorldClient::Sent refused = WorldClient(ClosedPortUrl()).SendReplay("replay 2\n", 5000);
   EXPECT_EQ(refused.outcome, Outcome::kFailed) << "no server: the replay goes again later";
-}
-
-TEST(Outbox, AReplayIsKeptWholeAndANewerOneOfTheRunTakesItsPlace) {
-  TempFolder folder;
-  Outbox outbox(folder / "home" / "outbox");
-  const std::string run = RunKeyOfTicket("ticket-1");
-  EXPECT_EQ(run.size(), 16u);
-  EXPECT_TRUE(outbox.Keep("../../escape", "x")) << "only a run's key names a file";
-  ASSERT_FALSE(outbox.Keep(run, "first")) << "the folders are made";
-  EXPECT_EQ((fs::status(folder / "home" / "outbox").permissions() & fs::perms::all),
-            fs::perms::owner_all);
-  ASSERT_FALSE(outbox.Keep(run, "second, holding the first"));
-  EXPECT_EQ(outbox.Waiting(), std::vector<std::string>{run});
-
-  std::optional<Outbox::Taken> taken = outbox.Take(run);
-  ASSERT_TRUE(taken);
-  EXPECT_EQ(taken->Replay(), "second, holding the first");
-  EXPECT_FALSE(outbox.Take(run)) << "being sent: no second taker";
-  // A newer replay of the run comes while this one is being sent: the answer for the older one
-  // takes nothing out.
-  ASSERT_FALSE(outbox.Keep(run, "third"));
-  outbox.Stored(*taken, "id-2");
-  taken.reset();
-  EXPECT_EQ(outbox.Waiting(), std::vector<std::string>{run});
-  taken = outbox.Take(run);
-  ASSERT_TRUE(taken);
-  EXPECT_EQ(taken->Replay(), "third");
-  outbox.Stored(*taken, "id-3");
-  EXPECT_TRUE(outbox.Waiting().empty());
-  // The server has both: the log says so.
-  const std::string log = ReadText(folder / "home" / "outbox" / "sent.log");
-  EXPECT_NE(log.find("stored as replay id-2 run " + run), std::string::npos) << log;
-  EXPECT_NE(log.find("stored as replay id-3 run " + run), std::string::npos) << log;
-}
-
-TEST(Outbox, ARefusedReplayIsKeptApartWithItsReasonAndLeftoversGo) {
-  TempFolder folder;
-  Outbox outbox(folder.Path());
-  const std::string run = RunKeyOfTicket("ticket-2");
-  ASSERT_FALSE(outbox.Keep(run, "replay"));
-  std::optional<Outbox::Taken> taken = outbox.Take(run);
-  ASSERT_TRUE(taken);
-  outbox.Refused(*taken, "the seed is not the ticket's (wrong-seed)");
-  EXPECT_TRUE(outbox.Waiting().empty());
-  EXPECT_EQ(ReadText(folder / "refused" / (run + ".replay")), "replay");
-  EXPECT_EQ(ReadText(folder / "refused" / (run + ".reason")),
-            "the seed is not the ticket's (wrong-seed)\n");
-
-  // What a killed write left (no process of that number lives), and one being written now.
-  const std::string dead = "." + run + ".replay.new-999999999";
-  const std::string live = "." + run + ".replay.new-" + std::to_string(getpid());
-  folder.Write(dead, {'x'});
-  folder.Write(live, {'y'});
-  outbox.RemoveLeftovers();
-  EXPECT_FALSE(fs::exists(folder / dead));
-  EXPECT_TRUE(fs::exists(folder / live));
-  EXPECT_TRUE(outbox.Waiting().empty()) << "neither is a replay waiting";
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/text_file.h"
+
 struct ChildSpec {
   std::vector<std::string> args;  // the program first
   std::filesystem::path folder = ".";
@@ -43,6 +45,3 @@ struct CommandResult {
 CommandResult RunCommand(const std::string& command);
 // Whether the shell finds the command.
 bool HaveCommand(const std::string& name);
-
-// The whole file, or an empty text when there is none.
-std::string ReadText(const std::filesystem::path& path);

@@ -211,7 +211,7 @@ TEST_F(FontsTest, EveryFailureEndsInTheFontErrorStop) {
     TempFolder caseFolder;
     VirtualHost caseHost;
     if (!c.file.empty()) caseFolder.Write("FONTS.DAT", c.file);
-    FaultInjectingFiles disk(PosixFiles());
+    FaultInjectingFiles disk(SystemFiles());
     disk.beforeStep = [&](const FileStepCall& call) {
       return c.unreadable && call.step == FileStep::kOpen ? EACCES : 0;
     };

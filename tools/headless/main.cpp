@@ -18,9 +18,12 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "game/program.h"
 #include "platform/core/machine.h"
+#include "platform/host/program_arguments.h"
+#include "platform/host/utf8_path.h"
 #include "replay/player.h"
 #if SPINDROPPER_HEADLESS_WORLD
 #include "replay/world/world_api.h"
@@ -86,17 +89,20 @@ struct Arguments {
 
 // Reads the command line into `arguments`. Returns the exit code when the program ends here (0
 // after --help; kRunnerFailed, having said why, after a mistake), nothing when it goes on.
-std::optional<int> ReadArguments(int argc, char** argv, Arguments& arguments) {
+std::optional<int> ReadArguments(const std::vector<std::string>& argv, Arguments& arguments) {
   int positional = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
+  const std::size_t argc = argv.size();
+  for (std::size_t i = 0; i < argc; ++i) {
+    const std::string& argument = argv[i];
     if ((argument == "--data" || argument == "--out") && i + 1 < argc) {
-      (argument == "--data" ? arguments.dataFile : arguments.outputFolder) = argv[++i];
+      (argument == "--data" ? arguments.dataFile : arguments.outputFolder) =
+          PathFromUtf8(argv[++i]);
     } else if (argument == "--world" && i + 1 < argc) {
       arguments.world = argv[++i];
 #if SPINDROPPER_HEADLESS_WORLD
       if (const std::optional<std::string> problem = WorldUrlProblem(arguments.world)) {
-        std::fprintf(stderr, "spindropper-headless: --world %s: %s\n", argv[i], problem->c_str());
+        std::fprintf(stderr, "spindropper-headless: --world %s: %s\n", argv[i].c_str(),
+                     problem->c_str());
         return kRunnerFailed;
       }
 #else
@@ -106,11 +112,12 @@ std::optional<int> ReadArguments(int argc, char** argv, Arguments& arguments) {
     } else if (argument == "--world-seed" && i + 1 < argc) {
       arguments.worldSeed = argv[++i];
       if (arguments.worldSeed != "fresh" && arguments.worldSeed != "today") {
-        std::fprintf(stderr, "spindropper-headless: --world-seed %s: fresh or today\n", argv[i]);
+        std::fprintf(stderr, "spindropper-headless: --world-seed %s: fresh or today\n",
+                     argv[i].c_str());
         return kRunnerFailed;
       }
     } else if (argument == "--outbox" && i + 1 < argc) {
-      arguments.outbox = argv[++i];
+      arguments.outbox = PathFromUtf8(argv[++i]);
     } else if ((argument == "--kill-before" || argument == "--kill-during-save") && i + 1 < argc) {
       std::string error;
       const bool parsed =
@@ -118,7 +125,7 @@ std::optional<int> ReadArguments(int argc, char** argv, Arguments& arguments) {
               ? (arguments.stopPoint = ParseStopPoint(argv[++i], error)).has_value()
               : (arguments.delayedStop = ParseDelayedStop(argv[++i], error)).has_value();
       if (!parsed) {
-        std::fprintf(stderr, "spindropper-headless: %s %s: %s\n", argument.c_str(), argv[i],
+        std::fprintf(stderr, "spindropper-headless: %s %s: %s\n", argument.c_str(), argv[i].c_str(),
                      error.c_str());
         return kRunnerFailed;
       }
@@ -134,10 +141,10 @@ std::optional<int> ReadArguments(int argc, char** argv, Arguments& arguments) {
       PrintUsage();
       return kRunnerFailed;
     } else if (positional == 0) {
-      arguments.scriptPath = argument;
+      arguments.scriptPath = PathFromUtf8(argument);
       ++positional;
     } else if (positional == 1) {
-      arguments.runFolder = argument;
+      arguments.runFolder = PathFromUtf8(argument);
       ++positional;
     } else {
       PrintUsage();
@@ -159,7 +166,7 @@ bool PrepareFolders(Arguments& arguments, std::optional<TemporaryRunFolder>& tem
   if (!arguments.runFolder.empty()) {
     if (!fs::is_directory(arguments.runFolder)) {
       std::fprintf(stderr, "spindropper-headless: %s is not a folder\n",
-                   arguments.runFolder.c_str());
+                   Utf8Path(arguments.runFolder).c_str());
       return false;
     }
     if (arguments.outputFolder.empty()) arguments.outputFolder = arguments.runFolder;
@@ -176,7 +183,7 @@ bool PrepareFolders(Arguments& arguments, std::optional<TemporaryRunFolder>& tem
   fs::copy_file(arguments.dataFile, arguments.runFolder / "SPINDRP.DAT", error);
   if (error) {
     std::fprintf(stderr, "spindropper-headless: cannot copy the data file %s: %s\n",
-                 arguments.dataFile.c_str(), error.message().c_str());
+                 Utf8Path(arguments.dataFile).c_str(), error.message().c_str());
     return false;
   }
   if (arguments.outputFolder.empty()) arguments.outputFolder = ".";
@@ -187,18 +194,21 @@ bool PrepareFolders(Arguments& arguments, std::optional<TemporaryRunFolder>& tem
 
 int main(int argc, char** argv) {
   Arguments arguments;
-  if (const std::optional<int> ended = ReadArguments(argc, argv, arguments)) return *ended;
+  if (const std::optional<int> ended = ReadArguments(ProgramArguments(argc, argv), arguments)) {
+    return *ended;
+  }
+  const std::string scriptName = Utf8Path(arguments.scriptPath);
 
   std::ifstream scriptFile(arguments.scriptPath, std::ios::binary);
   if (!scriptFile) {
-    std::fprintf(stderr, "spindropper-headless: cannot read %s\n", arguments.scriptPath.c_str());
+    std::fprintf(stderr, "spindropper-headless: cannot read %s\n", scriptName.c_str());
     return kRunnerFailed;
   }
   const std::string scriptText{std::istreambuf_iterator<char>(scriptFile),
                                std::istreambuf_iterator<char>()};
   ScriptParse parse = ParseScript(scriptText);
   if (!parse.Ok()) {
-    std::fprintf(stderr, "%s: %s\n", arguments.scriptPath.c_str(), parse.error.c_str());
+    std::fprintf(stderr, "%s: %s\n", scriptName.c_str(), parse.error.c_str());
     return kRunnerFailed;
   }
 
@@ -213,7 +223,7 @@ int main(int argc, char** argv) {
   settings.outputFolder = arguments.outputFolder;
   settings.echoConsole = !arguments.quiet;
   settings.echoErrors = true;
-  FaultInjectingFiles stoppingFiles(PosixFiles());
+  FaultInjectingFiles stoppingFiles(SystemFiles());
   if (arguments.stopPoint || arguments.delayedStop) {
     ArmStops(stoppingFiles, arguments.stopPoint, arguments.delayedStop);
     settings.fileSystem = &stoppingFiles;
@@ -244,7 +254,7 @@ int main(int argc, char** argv) {
 #endif
   const RunResult result = RunScript(parse.script, settings);
   if (!result.refusal.empty()) {
-    std::fprintf(stderr, "%s: %s\n", arguments.scriptPath.c_str(), result.refusal.c_str());
+    std::fprintf(stderr, "%s: %s\n", scriptName.c_str(), result.refusal.c_str());
     return kRunnerFailed;
   }
 #if SPINDROPPER_HEADLESS_WORLD

@@ -1,12 +1,11 @@
 #include "tools/headless/stop_points.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include "tools/headless/self_stop.h"
 
 namespace {
 
@@ -26,24 +25,12 @@ bool ParseNumber(std::string_view text, Number& number, Number least) {
   return error == std::errc() && end == text.data() + text.size() && number >= least;
 }
 
-std::optional<int> SignalNamed(std::string_view name) {
-  const struct {
-    std::string_view name;
-    int number;
-  } known[] = {
-      {"KILL", SIGKILL}, {"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"QUIT", SIGQUIT}};
-  for (const auto& signal : known) {
-    if (signal.name == name) return signal.number;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<StopPoint> ParseStopPoint(std::string_view text, std::string& error) {
   const std::vector<std::string_view> fields = Fields(text);
   StopPoint point;
-  point.signalNumber = SIGKILL;
+  point.signalNumber = kKillSignal;
   const std::optional<FileStep> step = fields.size() <= 3 ? FileStepNamed(fields[0]) : std::nullopt;
   if (!step) {
     error =
@@ -57,9 +44,9 @@ std::optional<StopPoint> ParseStopPoint(std::string_view text, std::string& erro
     return std::nullopt;
   }
   if (fields.size() == 3) {
-    const std::optional<int> number = SignalNamed(fields[2]);
+    const std::optional<int> number = StopSignalNamed(fields[2]);
     if (!number) {
-      error = "the signal is one of KILL, TERM, INT, HUP and QUIT";
+      error = std::string("the signal is one of ") + kStopSignalNames;
       return std::nullopt;
     }
     point.signalNumber = *number;
@@ -88,11 +75,11 @@ void ArmStops(FaultInjectingFiles& files, std::optional<StopPoint> point,
       // The save goes on meanwhile: the kill lands wherever it has got to by then.
       std::thread([delayUs = delayed->delayUs] {
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
-        kill(getpid(), SIGKILL);
+        StopThisProcess(kKillSignal);
       }).detach();
     }
     if (point && call.step == point->step && ++stepsSeen == point->occurrence) {
-      kill(getpid(), point->signalNumber);
+      StopThisProcess(point->signalNumber);
     }
     return 0;
   };

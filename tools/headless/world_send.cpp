@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/host/utf8_path.h"
 #include "replay/player.h"
 #include "replay/world/world_client.h"
 #include "replay/world/world_sender.h"
@@ -107,7 +108,7 @@ void SendWorldRun(const std::string& url, const fs::path& outbox, const Headless
       break;
     case WorldSender::Outcome::State::kWaiting:
     case WorldSender::Outcome::State::kFailed:
-      std::printf("world waiting %s\n", outbox.c_str());
+      std::printf("world waiting %s\n", Utf8Path(outbox).c_str());
       break;
   }
   std::fflush(stdout);

@@ -1,8 +1,11 @@
 // spindropper-icons DATAFILE OUTFOLDER: the program's icons, drawn from the game's own art in the
 // data file: the spider of the title. OUTFOLDER gets spindropper-N.png for N = 16, 32, 48, 64,
-// 128 and 256 (the desktop's sizes) and 192 and 512 (the web page's, for a phone's home screen),
-// with a clear background, and window-icon.inc, the 64-pixel icon as the numbers of
-// a C++ array of 8-bit red, green, blue and alpha, which the desktop program gives its window.
+// 128 and 256 (the desktop's sizes), with a clear background, and window-icon.inc, the 64-pixel
+// icon as the numbers of a C++ array of 8-bit red, green, blue and alpha, which the desktop program
+// gives its window, and spindropper.ico, the six PNG files in one icon file, for the Windows
+// program's resources; and spindropper-192.png and spindropper-512.png, the web page's for a
+// phone's home screen, indexed with colour 0 clear, a third of the bytes, for a page a phone
+// downloads.
 //
 // Pixel art keeps its sharp pixels only at whole scales, so each size takes the sprite that fills
 // it best at a whole scale: the small spider of the play screen (18x18) at 16, 32 and 48 pixels,
@@ -17,6 +20,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -30,7 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<int, 8> kSizes = {16, 32, 48, 64, 128, 192, 256, 512};
+constexpr std::array<int, 6> kSizes = {16, 32, 48, 64, 128, 256};
+constexpr std::array<int, 2> kWebSizes = {192, 512};
 constexpr int kWindowIconSize = 64;
 
 // A picture of palette indices, 0 clear.
@@ -134,6 +140,38 @@ bool WriteWindowIcon(const std::vector<uint8_t>& rgba) {
   return bool(out);
 }
 
+void PutLittleEndian(std::vector<uint8_t>& bytes, uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) bytes.push_back(uint8_t(value >> (8 * i)));
+}
+
+// An icon file of PNG images, as Windows reads them since Vista: a header, an entry of each
+// image's size and place, then the images. A size of 256 is written 0, as one byte holds it.
+bool WriteIconFile(const std::vector<std::vector<uint8_t>>& pngs) {
+  std::vector<uint8_t> file;
+  PutLittleEndian(file, 0, 2);  // reserved
+  PutLittleEndian(file, 1, 2);  // an icon, not a cursor
+  PutLittleEndian(file, uint32_t(pngs.size()), 2);
+  constexpr std::size_t kHeaderBytes = 6;
+  constexpr std::size_t kEntryBytes = 16;
+  uint32_t offset = uint32_t(kHeaderBytes + kEntryBytes * pngs.size());
+  for (std::size_t i = 0; i < pngs.size(); ++i) {
+    const int size = kSizes[i];
+    file.push_back(uint8_t(size % 256));
+    file.push_back(uint8_t(size % 256));
+    file.push_back(0);            // no palette
+    file.push_back(0);            // reserved
+    PutLittleEndian(file, 1, 2);  // colour planes
+    PutLittleEndian(file, 32, 2);
+    PutLittleEndian(file, uint32_t(pngs[i].size()), 4);
+    PutLittleEndian(file, offset, 4);
+    offset += uint32_t(pngs[i].size());
+  }
+  for (const std::vector<uint8_t>& png : pngs) file.insert(file.end(), png.begin(), png.end());
+  std::ofstream out(state.outputFolder / "spindropper.ico", std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  return bool(out);
+}
+
 void DrawIcons(const LoadedResources& loaded) {
   const Art small = Trimmed(ArtOf(loaded.sprites[SpriteSlot::kSpider1]));
   // The logo's spider hangs on its thread from the top of the sprite; the icon is the spider.
@@ -151,23 +189,35 @@ void DrawIcons(const LoadedResources& loaded) {
     return;
   }
 
-  for (const int size : kSizes) {
+  // The largest whole scale that leaves at most one of the art's pixels cut on each side.
+  auto iconOfSize = [&](int size) {
     const Art& art = size < kWindowIconSize ? small : large;
-    // The largest whole scale that leaves at most one of the art's pixels cut on each side.
     const int longer = std::max(art.width, art.height);
-    const int scale = std::max(1, size / std::max(1, longer - 2));
-    const std::vector<uint8_t> indices = Icon(art, scale, size);
-    const fs::path path = state.outputFolder / ("spindropper-" + std::to_string(size) + ".png");
-    // Indexed, with the palette's colour 0 clear: a tenth of the bytes of the same in red, green,
-    // blue and alpha, for a page that a phone downloads.
-    if (!WritePng(path, PalettedImage{size, size, indices, loaded.palette, true}, 1,
-                  &state.error)) {
-      return;
-    }
-    if (size == kWindowIconSize && !WriteWindowIcon(Rgba(indices, loaded.palette))) {
+    return Icon(art, std::max(1, size / std::max(1, longer - 2)), size);
+  };
+  auto pathOfSize = [&](int size) {
+    return state.outputFolder / ("spindropper-" + std::to_string(size) + ".png");
+  };
+  std::vector<std::vector<uint8_t>> pngs;
+  for (const int size : kSizes) {
+    const std::vector<uint8_t> rgba = Rgba(iconOfSize(size), loaded.palette);
+    const fs::path path = pathOfSize(size);
+    if (!WriteRgbaPng(path, RgbaImage{size, size, rgba}, &state.error)) return;
+    std::ifstream written(path, std::ios::binary);
+    pngs.emplace_back(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
+    if (size == kWindowIconSize && !WriteWindowIcon(rgba)) {
       state.error = "cannot write the window's icon";
       return;
     }
+  }
+  if (!WriteIconFile(pngs)) {
+    state.error = "cannot write spindropper.ico";
+    return;
+  }
+  for (const int size : kWebSizes) {
+    const std::vector<uint8_t> indices = iconOfSize(size);
+    const PalettedImage image{size, size, indices, loaded.palette, true};
+    if (!WritePng(pathOfSize(size), image, 1, &state.error)) return;
   }
   state.written = true;
 }

@@ -63,10 +63,10 @@ std::vector<uint8_t> Chunk(const char* type, std::span<const uint8_t> data) {
 }
 
 bool WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  file.close();
+  return bool(file);
 }
 
 // The bytes of a PNG encoded by stb_image_write, freed as stb allocated them.

@@ -10,6 +10,7 @@
 #include "platform/host/picture/shown_picture.h"
 #include "platform/host/sdl/sdl_host.h"
 #include "platform/host/sdl/sdl_keys.h"
+#include "platform/host/utf8_path.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void SdlHost::TakeScreenshot() {
   localtime_r(&now, &local);
   std::string error;
   const std::optional<ScreenshotFiles> files =
-      ReserveScreenshotFiles(settings_.screenshotFolder, local, &error);
+      ReserveScreenshotFiles(PathFromUtf8(settings_.screenshotFolder), local, &error);
   if (!files) {
     SayOnStandardError("no screenshot: " + error);
     return;
@@ -137,7 +138,7 @@ void SdlHost::TakeScreenshot() {
     std::error_code ignored;
     std::filesystem::remove(files->picture, ignored);
   }
-  SayOnStandardError("screenshot " + files->frame.string() + " and its " +
-                     files->picture.filename().string());
+  SayOnStandardError("screenshot " + Utf8Path(files->frame) + " and its " +
+                     Utf8Path(files->picture.filename()));
   if (onScreenshot) onScreenshot(Screenshot{keptRetrace_, files->frame, files->picture});
 }

@@ -1,7 +1,6 @@
 #include "platform/services/file_places.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +11,7 @@
 
 #include "platform/services/files.h"
 #include "platform/services/host_files.h"
+#include "tests/support/file_modes.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -73,7 +73,9 @@ class FilePlacesTest : public ::testing::TestWithParam<PlaceCase> {
   std::vector<std::string> Files() const {
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root_.Path())) {
-      if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root_.Path()));
+      if (entry.is_regular_file()) {
+        files.push_back(fs::relative(entry.path(), root_.Path()).generic_string());
+      }
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -92,9 +94,9 @@ TEST_P(FilePlacesTest, ReadsTheDataFileAndSavesTheRecordWhereTheRuleSays) {
   for (const std::string& where : place.dataFileIn) {
     const fs::path file =
         where.find('/') == std::string::npos ? Folder(where) / "SPINDRP.DAT" : Folder(where);
-    const std::string folder = fs::relative(file.parent_path(), root_.Path());
+    const std::string folder = fs::relative(file.parent_path(), root_.Path()).generic_string();
     std::vector<uint8_t> bytes(folder.begin(), folder.end());
-    root_.Write(fs::relative(file, root_.Path()), bytes);
+    root_.Write(fs::relative(file, root_.Path()).string(), bytes);
   }
 
   PlaceFacts facts;
@@ -105,7 +107,7 @@ TEST_P(FilePlacesTest, ReadsTheDataFileAndSavesTheRecordWhereTheRuleSays) {
   facts.dataFolders = {Folder("elsewhere"), Folder(kInstalled)};
   const std::string xdg = place.xdgDataHome;
   facts.xdgDataHome = xdg == kXdg ? Folder(kXdg).string() : xdg;
-  if (place.homeSet) facts.home = Folder(kHome);
+  if (place.homeSet) facts.home = Folder(kHome).string();
   ProgramOptions options;
   ChooseFilePlaces(facts, options);
 
@@ -159,9 +161,9 @@ TEST_P(FilePlacesTest, ReadsTheDataFileAndSavesTheRecordWhereTheRuleSays) {
   // A data folder made by the save is the player's alone, and so is each folder made above it.
   if (std::string(place.recordSavedIn) == kHomeShare) {
     for (const char* made : {"home/.local", "home/.local/share", kHomeShare}) {
-      struct stat info {};
-      ASSERT_EQ(::stat(Folder(made).c_str(), &info), 0) << made;
-      EXPECT_EQ(info.st_mode & 0777, 0700u) << made;
+      if (const std::optional<uint32_t> mode = PermissionBits(Folder(made))) {
+        EXPECT_EQ(*mode & 0777, 0700u) << made;
+      }
     }
   }
 }
@@ -169,14 +171,23 @@ TEST_P(FilePlacesTest, ReadsTheDataFileAndSavesTheRecordWhereTheRuleSays) {
 INSTANTIATE_TEST_SUITE_P(Cases, FilePlacesTest, ::testing::ValuesIn(kCases),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// An installed game's facts: the data file installed, the player's home in the root.
+PlaceFacts InstalledFacts(const TempFolder& root) {
+  PlaceFacts facts;
+  facts.dataFileName = "SPINDRP.DAT";
+  facts.programName = "spindropper";
+  facts.startFolder = root / "start";
+  facts.dataFolders = {root / "installed"};
+  facts.home = (root / "home").string();
+  return facts;
+}
+
 // Reading alone makes no folder: a player who never finishes a game leaves no trace.
 TEST(FilePlaces, OnlyASaveMakesThePlayersDataFolder) {
   TempFolder root;
   fs::create_directories(root / "installed");
   root.Write("installed/SPINDRP.DAT", {1, 2, 3});
-  PlaceFacts facts{
-      "SPINDRP.DAT",           "spindropper", root / "start", {}, {root / "installed"}, "",
-      (root / "home").string()};
+  const PlaceFacts facts = InstalledFacts(root);
   ProgramOptions options;
   ChooseFilePlaces(facts, options);
   VirtualHost host;
@@ -202,12 +213,10 @@ TEST(FilePlaces, OnlyASaveMakesThePlayersDataFolder) {
 // drops a failed save, so it plays on with nothing written.
 TEST(FilePlaces, AFolderThatCannotBeMadeFailsTheSaveAlone) {
   TempFolder root;
-  PlaceFacts facts{
-      "SPINDRP.DAT",           "spindropper", root / "start", {}, {root / "installed"}, "",
-      (root / "home").string()};
+  const PlaceFacts facts = InstalledFacts(root);
   ProgramOptions options;
   ChooseFilePlaces(facts, options);
-  FaultInjectingFiles disk(PosixFiles());
+  FaultInjectingFiles disk(SystemFiles());
   std::vector<fs::path> refused;
   disk.beforeStep = [&](const FileStepCall& call) {
     if (call.step != FileStep::kCreateFolder) return 0;

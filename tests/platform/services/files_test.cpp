@@ -1,8 +1,6 @@
 #include "platform/services/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +12,7 @@
 
 #include "platform/services/host_files.h"
 #include "platform/services/memory_files.h"
+#include "tests/support/file_modes.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -140,7 +139,7 @@ TEST_F(FilesTest, AFileOf4GiBOrMoreCountsItsRecordsWhole) {
   for (const uint64_t sizeBytes : {k4GiB, k4GiB + 139, k4GiB * 140}) {
     SCOPED_TRACE(sizeBytes);
     folder.Write("HUGE.BIN", {});
-    std::filesystem::resize_file(folder / "HUGE.BIN", sizeBytes);
+    ASSERT_TRUE(MakeSparseFile(folder / "HUGE.BIN", sizeBytes));
     Run([&] {
       FileHandle file;
       FileBind(file, "HUGE.BIN");
@@ -186,7 +185,7 @@ TEST_F(FilesTest, CreateReplacesTheFileOnlyWhenItIsClosed) {
 
 TEST_F(FilesTest, CreateOfAReadOnlyFileGives5AndLeavesIt) {
   folder.Write("SPINDR.REC", {1});
-  ::chmod((folder / "SPINDR.REC").c_str(), 0444);
+  MakeReadOnly(folder / "SPINDR.REC");
   Run([&] {
     FileHandle file;
     FileBind(file, "SPINDR.REC");
@@ -273,7 +272,7 @@ TEST_F(FilesTest, AFailedSaveKeepsTheOldFileWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(FileStepName(c.step));
     folder.Write("SPINDR.REC", oldTable);
-    FaultInjectingFiles faulty(PosixFiles());
+    FaultInjectingFiles faulty(SystemFiles());
     faulty.beforeStep = [&](const FileStepCall& call) {
       return call.step == c.step && call.onNewFile ? c.error : 0;
     };
@@ -309,9 +308,8 @@ TEST_F(FilesTest, AFolderOrAPipeIsNeitherReadNorReplacedAndTheReasonSaysWhy) {
   };
   std::filesystem::create_directory(folder / "FOLDER.REC");
   std::vector<Case> cases = {{"FOLDER.REC", std::strerror(EISDIR)}};
-  // The web build's emulated file system makes no pipes (mkfifo makes a plain file there).
-  const bool pipes = ::mkfifo((folder / "PIPE.REC").c_str(), 0644) == 0 &&
-                     std::filesystem::is_fifo(folder / "PIPE.REC");
+  // Windows' folders, and the web build's emulated file system, hold no pipes.
+  const bool pipes = MakeNamedPipe(folder / "PIPE.REC");
   if (pipes) cases.push_back({"PIPE.REC", "Not a regular file"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -367,8 +365,10 @@ TEST(FilesOnAFullDisk, AShortWriteIsNeverPutInPlace) {
 TEST_F(FilesTest, ASaveWritesThroughASymbolicLinkAndKeepsTheMode) {
   std::filesystem::create_directory(folder / "keep");
   folder.Write("keep/table.rec", std::vector<uint8_t>(140, 7));
-  ::chmod((folder / "keep/table.rec").c_str(), 0600);
-  std::filesystem::create_symlink("keep/table.rec", folder / "SPINDR.REC");
+  const bool modes = SetPermissionBits(folder / "keep/table.rec", 0600);
+  std::error_code linked;
+  std::filesystem::create_symlink("keep/table.rec", folder / "SPINDR.REC", linked);
+  if (linked) GTEST_SKIP() << "no symbolic links here: " << linked.message();
   // A link to a link, and a link to a file not made yet.
   std::filesystem::create_symlink("SPINDR.REC", folder / "AGAIN.REC");
   std::filesystem::create_symlink("keep/new.rec", folder / "LATER.REC");
@@ -382,19 +382,19 @@ TEST_F(FilesTest, ASaveWritesThroughASymbolicLinkAndKeepsTheMode) {
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "LATER.REC"));
   EXPECT_EQ(folder.Read("keep/table.rec"), std::vector<uint8_t>(140, 8));
   EXPECT_EQ(folder.Read("keep/new.rec"), std::vector<uint8_t>(140, 6));
-  struct stat info {};
-  ASSERT_EQ(::stat((folder / "keep/table.rec").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0600u);
-  // A file made anew gets what any new file of the user's gets, and its owner may always write it.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ASSERT_EQ(::stat((folder / "keep/new.rec").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, (0666u & ~mask) | 0600u);
+  if (modes) {
+    EXPECT_EQ(PermissionBits(folder / "keep/table.rec"), 0600u);
+    // A file made anew gets what any new file of the user's gets, and its owner may always write
+    // it.
+    EXPECT_EQ(PermissionBits(folder / "keep/new.rec"), NewFilePermissionBits() | 0600u);
+  }
   EXPECT_EQ(Entries(folder / "keep"), (std::vector<std::string>{"new.rec", "table.rec"}));
 }
 
 TEST_F(FilesTest, ALinkThatLoopsGives3) {
-  std::filesystem::create_symlink("LOOP.REC", folder / "LOOP.REC");
+  std::error_code linked;
+  std::filesystem::create_symlink("LOOP.REC", folder / "LOOP.REC", linked);
+  if (linked) GTEST_SKIP() << "no symbolic links here: " << linked.message();
   uint16_t error = 0;
   Run([&] {
     FileHandle file;
@@ -439,9 +439,9 @@ TEST_F(FilesTest, LeftoversOfKilledSavesAreRemovedAndNothingElse) {
 
 TEST_F(FilesTest, AReadOnlyFileOpensForReadingOnly) {
   folder.Write("SPINDRP.DAT", {1, 2, 3});
-  ::chmod((folder / "SPINDRP.DAT").c_str(), 0444);
+  MakeReadOnly(folder / "SPINDRP.DAT");
   folder.Write("NOREAD.DAT", {1, 2, 3});
-  ::chmod((folder / "NOREAD.DAT").c_str(), 0);
+  const bool unreadable = MakeUnreadable(folder / "NOREAD.DAT");
   Run([&] {
     FileHandle file;
     FileBind(file, "SPINDRP.DAT");
@@ -461,7 +461,7 @@ TEST_F(FilesTest, AReadOnlyFileOpensForReadingOnly) {
     FileBind(file, "MISSING.DAT");
     FileOpen(file, 1, FileAccess::kReadOnly);
     EXPECT_EQ(TakeIoError(), 2);
-    if (::geteuid() != 0) {  // root reads whatever the mode says
+    if (unreadable) {
       FileBind(file, "NOREAD.DAT");
       FileOpen(file, 1, FileAccess::kReadOnly);
       EXPECT_EQ(TakeIoError(), 5);
@@ -493,7 +493,7 @@ TEST_F(FilesTest, RenameAndEraseAsDosDoes) {
 TEST_F(FilesTest, AFailureIsReportedOnStandardErrorNotTheConsole) {
   std::filesystem::permissions(
       folder.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  FaultInjectingFiles faulty(PosixFiles());
+  FaultInjectingFiles faulty(SystemFiles());
   faulty.beforeStep = [](const FileStepCall& call) {
     return call.step == FileStep::kCreate ? EROFS : 0;
   };

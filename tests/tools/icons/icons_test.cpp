@@ -97,4 +97,34 @@ TEST(Icons, TheWindowsIconIsTheSixtyFourPixelOne) {
   EXPECT_EQ(numbers, Load(64).rgba);
 }
 
+// Windows' icon file holds the six PNG files as they are, each entry naming its size (256 as 0)
+// and the place of its bytes, as Windows reads an icon of PNG images.
+TEST(Icons, TheIconFileHoldsTheSixPictures) {
+  std::ifstream in(std::string(SPINDROPPER_ICON_FOLDER) + "/spindropper.ico", std::ios::binary);
+  const std::vector<uint8_t> ico{std::istreambuf_iterator<char>(in),
+                                 std::istreambuf_iterator<char>()};
+  auto word = [&](std::size_t at) { return unsigned(ico.at(at) | ico.at(at + 1) << 8); };
+  auto dword = [&](std::size_t at) { return word(at) | word(at + 2) << 16; };
+  ASSERT_GE(ico.size(), 6u);
+  EXPECT_EQ(word(0), 0u);
+  EXPECT_EQ(word(2), 1u) << "an icon, not a cursor";
+  ASSERT_EQ(word(4), 6u);
+  std::size_t entry = 6;
+  for (const int size : {16, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    EXPECT_EQ(ico.at(entry), size % 256);
+    EXPECT_EQ(ico.at(entry + 1), size % 256);
+    EXPECT_EQ(word(entry + 6), 32u);
+    const std::size_t bytes = dword(entry + 8), at = dword(entry + 12);
+    ASSERT_LE(at + bytes, ico.size());
+    std::ifstream png(
+        std::string(SPINDROPPER_ICON_FOLDER) + "/spindropper-" + std::to_string(size) + ".png",
+        std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(png),
+                                    std::istreambuf_iterator<char>()};
+    EXPECT_EQ(std::vector<uint8_t>(ico.begin() + long(at), ico.begin() + long(at + bytes)), file);
+    entry += 16;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,7 @@
+#include <unistd.h>
+
+#include "app/desktop/terminal.h"
+
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+void ReachStartingTerminal() {}
