@@ -1,21 +1,14 @@
-// The world client's one exchange with a server, through libcurl.
-
-#include <curl/curl.h>
+// The world client's one exchange with a server, through libcurl (opened at the first exchange:
+// curl_library.h).
 
 #include <cctype>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
+#include "replay/world/curl_library.h"
 #include "replay/world/world_client.h"
 
 namespace {
-
-// libcurl's global set-up, once for the process, before the first handle.
-void StartCurl() {
-  static std::once_flag started;
-  std::call_once(started, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
   HttpExchange* exchange = nullptr;
@@ -68,15 +61,17 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  const CurlLibrary* curl;
+  void operator()(CURL* handle) const { curl->easyCleanup(handle); }
 };
 struct HeaderListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlLibrary* curl;
+  void operator()(curl_slist* list) const { curl->slistFreeAll(list); }
 };
 
 }  // namespace
 
-WorldClient::WorldClient(std::string_view url) : base_(WorldBase(url)) { StartCurl(); }
+WorldClient::WorldClient(std::string_view url) : base_(WorldBase(url)) {}
 
 HttpExchange WorldClient::Exchange(const HttpRequest& request) const {
   HttpExchange exchange;
@@ -84,46 +79,52 @@ HttpExchange WorldClient::Exchange(const HttpRequest& request) const {
     exchange.failure = "called off";
     return exchange;
   }
-  const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  const CurlOpened& opened = OpenedCurl();
+  if (!opened.library) {
+    exchange.failure = opened.failure;
+    return exchange;
+  }
+  const CurlLibrary& lib = *opened.library;
+  const std::unique_ptr<CURL, CurlDeleter> curl(lib.easyInit(), CurlDeleter{&lib});
   if (!curl) {
     exchange.failure = "libcurl could not start a request";
     return exchange;
   }
   Transfer transfer{&exchange, request.mostAnswerBytes, false, &calledOff_};
   CURL* handle = curl.get();
-  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  lib.easySetopt(handle, CURLOPT_URL, request.url.c_str());
+  lib.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
   // Threads of their own send replays: no signal may stand for a timeout.
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeoutMs));
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, "spindropper/1.0");
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, TakeBody);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, TakeHeader);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, Progress);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.mostAnswerBytes));
-  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");  // whatever libcurl can decode
+  lib.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+  lib.easySetopt(handle, CURLOPT_TIMEOUT_MS, long(request.timeoutMs));
+  lib.easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeoutMs));
+  lib.easySetopt(handle, CURLOPT_USERAGENT, "spindropper/1.0");
+  lib.easySetopt(handle, CURLOPT_WRITEFUNCTION, TakeBody);
+  lib.easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
+  lib.easySetopt(handle, CURLOPT_HEADERFUNCTION, TakeHeader);
+  lib.easySetopt(handle, CURLOPT_HEADERDATA, &transfer);
+  lib.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+  lib.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, Progress);
+  lib.easySetopt(handle, CURLOPT_XFERINFODATA, &transfer);
+  lib.easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.mostAnswerBytes));
+  lib.easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "");  // whatever libcurl can decode
 
-  std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+  std::unique_ptr<curl_slist, HeaderListDeleter> headers(nullptr, HeaderListDeleter{&lib});
   auto addHeader = [&](const std::string& header) {
-    headers.reset(curl_slist_append(headers.release(), header.c_str()));
+    headers.reset(lib.slistAppend(headers.release(), header.c_str()));
   };
   addHeader("Accept: application/json, text/plain");
   if (request.method == "POST") {
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    lib.easySetopt(handle, CURLOPT_POST, 1L);
+    lib.easySetopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+    lib.easySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
     addHeader("Content-Type: " + request.contentType);
     addHeader("Expect:");  // no 100-continue round trip for a small body
   }
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  lib.easySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
 
-  const CURLcode result = curl_easy_perform(handle);
+  const CURLcode result = lib.easyPerform(handle);
   if (result != CURLE_OK) {
     exchange.status = 0;
     exchange.body.clear();
@@ -135,10 +136,10 @@ HttpExchange WorldClient::Exchange(const HttpRequest& request) const {
     } else if (result == CURLE_OPERATION_TIMEDOUT) {
       exchange.failure = "no answer within " + std::to_string(request.timeoutMs) + " ms";
     } else {
-      exchange.failure = curl_easy_strerror(result);
+      exchange.failure = lib.easyStrerror(result);
     }
     return exchange;
   }
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &exchange.status);
+  lib.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &exchange.status);
   return exchange;
 }
