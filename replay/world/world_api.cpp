@@ -86,6 +86,14 @@ std::optional<uint32_t> DecodeUtf8(std::string_view text, std::size_t at, std::s
   return point;
 }
 
+// Whether an http(s) address names a server: "http://", "http:///x" and "http://:80" do not.
+bool NamesAServer(std::string_view url) {
+  const std::size_t hostAt = url.find("//") + 2;
+  const std::size_t hostEnd = url.find_first_of("/?#", hostAt);
+  const std::string_view host = url.substr(hostAt, hostEnd - hostAt);
+  return !host.empty() && host.front() != ':';
+}
+
 }  // namespace
 
 std::optional<std::string> WorldUrlProblem(std::string_view url) {
@@ -99,10 +107,7 @@ std::optional<std::string> WorldUrlProblem(std::string_view url) {
       return std::string("must not hold blanks, control characters or non-ASCII letters");
     }
   }
-  const std::size_t hostAt = url.find("//") + 2;
-  const std::size_t hostEnd = url.find_first_of("/?#", hostAt);
-  const std::string_view host = url.substr(hostAt, hostEnd - hostAt);
-  if (host.empty() || host.front() == ':') return std::string("names no server");
+  if (!NamesAServer(url)) return std::string("names no server");
   if (url.find_first_of("?#") != std::string_view::npos) {
     return std::string("must not have a query or a fragment");
   }
@@ -273,6 +278,7 @@ std::optional<std::string> ReplayUrlFor(std::string_view given, std::string_view
         return std::nullopt;
       }
     }
+    if (!NamesAServer(given)) return std::nullopt;
     const std::size_t query = given.find('?');
     if (query != std::string_view::npos) {
       const std::string_view parameters = given.substr(query + 1);

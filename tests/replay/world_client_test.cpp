@@ -136,6 +136,8 @@ TEST(WorldAddresses, UrlsAndWatchLinks) {
       {"5e0b9c2d", "http://w:8470/api/v1/replays/5e0b9c2d/file"},
       {"../etc/passwd", std::nullopt},
       {"http://h/a b", std::nullopt},
+      {"http:///x.html?watch=5e0b", std::nullopt},  // no server: not "http:/api/v1/..."
+      {"https://:80/?watch=5e0b", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ReplayUrlFor(c.given, base), c.url) << c.given;
   EXPECT_EQ(ReplayUrlFor("5e0b9c2d", ""), std::nullopt) << "an id needs a world table";
