@@ -41,6 +41,18 @@ std::string NowText() {
   return text;
 }
 
+// Makes the folder and those it is in, for the player alone.
+std::optional<std::string> MakeFolder(const fs::path& folder) {
+  std::error_code error;
+  if (fs::is_directory(folder, error)) return std::nullopt;
+  if (!folder.parent_path().empty() && folder.parent_path() != folder) {
+    if (auto problem = MakeFolder(folder.parent_path())) return problem;
+  }
+  if (auto problem = outbox_system::MakeOneFolder(folder)) return problem;
+  if (!fs::is_directory(folder, error)) return Utf8Path(folder) + ": is not a folder";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string RunKeyOfTicket(std::string_view ticket) {
@@ -52,7 +64,7 @@ Outbox::Outbox(fs::path folder) : folder_(std::move(folder)) {}
 
 std::optional<std::string> Outbox::Keep(std::string_view runKey, std::string_view replay) {
   if (!IsRunKey(runKey)) return std::string("not a run's key: ") + std::string(runKey);
-  if (auto problem = outbox_system::MakeFolder(folder_)) return problem;
+  if (auto problem = MakeFolder(folder_)) return problem;
   return WriteWhole(folder_ / (std::string(runKey) + kSuffix), replay);
 }
 
@@ -92,7 +104,7 @@ void Outbox::Stored(Taken& taken, std::string_view replayId) {
 
 void Outbox::Refused(Taken& taken, std::string_view reason) {
   const fs::path refused = folder_ / "refused";
-  if (outbox_system::MakeFolder(refused)) return;
+  if (MakeFolder(refused)) return;
   if (WriteWhole(refused / (taken.runKey_ + ".reason"), std::string(reason) + "\n")) return;
   if (!StillTheSame(taken)) return;
   outbox_system::MoveOver(taken.path_, refused / (taken.runKey_ + kSuffix));

@@ -49,14 +49,8 @@ int SyncFolder(const fs::path& folder) {
 
 namespace outbox_system {
 
-std::optional<std::string> MakeFolder(const fs::path& folder) {
-  std::error_code error;
-  if (fs::is_directory(folder, error)) return std::nullopt;
-  if (!folder.parent_path().empty() && folder.parent_path() != folder) {
-    if (auto problem = MakeFolder(folder.parent_path())) return problem;
-  }
+std::optional<std::string> MakeOneFolder(const fs::path& folder) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return SystemError(folder, errno);
-  if (!fs::is_directory(folder, error)) return folder.string() + ": is not a folder";
   return std::nullopt;
 }
 

@@ -10,8 +10,9 @@
 
 namespace outbox_system {
 
-// Makes the folder and those it is in, for the player alone.
-std::optional<std::string> MakeFolder(const std::filesystem::path& folder);
+// Makes the one folder, for the player alone, the folder it is in being there; a folder already
+// there is no failure.
+std::optional<std::string> MakeOneFolder(const std::filesystem::path& folder);
 
 // The file written anew in one step: `fresh` beside it, flushed, renamed over it, the rename
 // made to last. Nothing of it is left when a step fails.

@@ -55,16 +55,10 @@ bool IdentityOf(HANDLE file, uint64_t& volume, uint64_t& index) {
 namespace outbox_system {
 
 // In the player's own folders, a new folder is the player's alone.
-std::optional<std::string> MakeFolder(const fs::path& folder) {
-  std::error_code error;
-  if (fs::is_directory(folder, error)) return std::nullopt;
-  if (!folder.parent_path().empty() && folder.parent_path() != folder) {
-    if (auto problem = MakeFolder(folder.parent_path())) return problem;
-  }
+std::optional<std::string> MakeOneFolder(const fs::path& folder) {
   if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
     return SystemError(folder);
   }
-  if (!fs::is_directory(folder, error)) return Utf8Path(folder) + ": is not a folder";
   return std::nullopt;
 }
 
